@@ -1,0 +1,7 @@
+#include "rml/core/RenderInterface.h"
+
+namespace Rml {
+
+RenderInterface::~RenderInterface() = default;
+
+} // namespace Rml
