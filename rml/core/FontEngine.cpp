@@ -18,9 +18,9 @@
 namespace Rml {
 namespace {
 
-// Light hinting keeps outlines close to their design while snapping advances to whole pixels, so measured and
-// drawn text agree.
-constexpr FT_Int32 load_flags = FT_LOAD_TARGET_LIGHT;
+// Light hinting snaps outlines vertically only, so drawn glyphs keep the horizontal design metrics that
+// layout measures with.
+constexpr FT_Int32 render_flags = FT_LOAD_TARGET_LIGHT | FT_LOAD_RENDER;
 
 struct LoadedFile {
     String family;
@@ -32,6 +32,7 @@ struct LoadedFile {
 struct SizedFace {
     FT_Face face = nullptr;
     FontMetrics metrics;
+    float scale = 0; // pixels per design unit
     bool has_kerning = false;
     std::array<float, 128> ascii_advances{};
     std::array<bool, 128> ascii_known{};
@@ -104,16 +105,19 @@ struct FontEngine::Data {
             faces.erase({file_index, size});
             return nullptr;
         }
-        const FT_Size_Metrics& size_metrics = face->face->size->metrics;
+        // Measured from the design units without hinting, so that text at twice the size is exactly twice as
+        // wide and high, whatever the pixel grid does to the drawn glyphs.
+        FT_Face ft = face->face;
+        face->scale = static_cast<float>(size) / static_cast<float>(ft->units_per_EM);
         FontMetrics& metrics = face->metrics;
         metrics.size = size;
-        metrics.ascent = static_cast<float>(size_metrics.ascender) / 64.0f;
-        metrics.descent = static_cast<float>(-size_metrics.descender) / 64.0f;
-        metrics.line_height = static_cast<float>(size_metrics.height) / 64.0f;
+        metrics.ascent = static_cast<float>(ft->ascender) * face->scale;
+        metrics.descent = static_cast<float>(-ft->descender) * face->scale;
+        metrics.line_height = static_cast<float>(ft->height) * face->scale;
         metrics.line_gap = std::max(0.0f, metrics.line_height - metrics.ascent - metrics.descent);
-        const FT_UInt x_index = FT_Get_Char_Index(face->face, 'x');
-        if (x_index != 0 && FT_Load_Glyph(face->face, x_index, load_flags) == 0)
-            metrics.x_height = static_cast<float>(face->face->glyph->metrics.height) / 64.0f;
+        const FT_UInt x_index = FT_Get_Char_Index(ft, 'x');
+        if (x_index != 0 && FT_Load_Glyph(ft, x_index, FT_LOAD_NO_SCALE) == 0)
+            metrics.x_height = static_cast<float>(ft->glyph->metrics.height) * face->scale;
         else
             metrics.x_height = metrics.ascent * 0.5f;
         face->has_kerning = FT_HAS_KERNING(face->face);
@@ -179,8 +183,8 @@ float FontEngine::GetAdvance(FontFaceHandle handle, char32_t character) {
             return found->second;
     float advance = 0;
     const FT_UInt index = FT_Get_Char_Index(face.face, character);
-    if (FT_Load_Glyph(face.face, index, load_flags) == 0)
-        advance = static_cast<float>(face.face->glyph->advance.x) / 64.0f;
+    if (FT_Load_Glyph(face.face, index, FT_LOAD_NO_SCALE) == 0)
+        advance = static_cast<float>(face.face->glyph->advance.x) * face.scale;
     if (character < 128) {
         face.ascii_advances[character] = advance;
         face.ascii_known[character] = true;
@@ -202,8 +206,8 @@ float FontEngine::GetKerning(FontFaceHandle handle, char32_t left, char32_t righ
     FT_Vector delta{0, 0};
     float kerning = 0;
     if (FT_Get_Kerning(face.face, FT_Get_Char_Index(face.face, left), FT_Get_Char_Index(face.face, right),
-                       FT_KERNING_DEFAULT, &delta) == 0)
-        kerning = static_cast<float>(delta.x) / 64.0f;
+                       FT_KERNING_UNSCALED, &delta) == 0)
+        kerning = static_cast<float>(delta.x) * face.scale;
     face.kerning.emplace(key, kerning);
     return kerning;
 }
@@ -227,7 +231,7 @@ bool FontEngine::RasteriseGlyph(FontFaceHandle handle, char32_t character, Glyph
         return false;
     SizedFace& face = sized(handle);
     const FT_UInt index = FT_Get_Char_Index(face.face, character);
-    if (FT_Load_Glyph(face.face, index, load_flags | FT_LOAD_RENDER) != 0)
+    if (FT_Load_Glyph(face.face, index, render_flags) != 0)
         return false;
     const FT_GlyphSlot glyph = face.face->glyph;
     const FT_Bitmap& bitmap = glyph->bitmap;

@@ -17,6 +17,7 @@ class FileInterface;
 // One face of one family at one size; 0 means none. Valid until the engine is destroyed.
 using FontFaceHandle = std::uintptr_t;
 
+// Metrics and advances come from the design units scaled to the size, without rounding to the pixel grid.
 struct FontMetrics {
     int size = 0;       // the em size in pixels
     float ascent = 0;   // above the baseline

@@ -83,11 +83,14 @@ TEST_F(FontEngineTest, MetricsAreConsistentAndScaleWithTheSize) {
         EXPECT_LT(small.ascent, 1.2f * 15);
         EXPECT_GT(small.descent, 0);
         EXPECT_GE(small.line_gap, 0);
-        EXPECT_NEAR(small.line_height, small.ascent + small.descent + small.line_gap, 1.0f);
+        EXPECT_FLOAT_EQ(small.line_height, small.ascent + small.descent + small.line_gap);
         EXPECT_GT(small.x_height, 0.3f * 15);
         EXPECT_LT(small.x_height, small.ascent);
-        EXPECT_NEAR(large.ascent, 2 * small.ascent, 1.5f);
-        EXPECT_NEAR(large.line_height, 2 * small.line_height, 2.0f);
+        // Layout at twice the dp ratio must come out exactly twice as large.
+        EXPECT_EQ(large.ascent, 2 * small.ascent);
+        EXPECT_EQ(large.descent, 2 * small.descent);
+        EXPECT_EQ(large.line_height, 2 * small.line_height);
+        EXPECT_EQ(large.x_height, 2 * small.x_height);
     }
 }
 
@@ -107,12 +110,12 @@ TEST_F(FontEngineTest, StringWidthIsAdvancesKerningAndLetterSpacing) {
     EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, "\xC3\x97", 3), times + 3);
     EXPECT_FLOAT_EQ(fonts.GetAdvance(face, U'\u00D7'), times);
 
-    // A longer text is wider, and twice the size sets it about twice as wide.
+    // A longer text is wider, and twice the size sets it exactly twice as wide.
     const float at_15 = fonts.GetStringWidth(face, "Preparing your adventure");
     const float at_30 =
         fonts.GetStringWidth(fonts.GetFontFaceHandle("Arimo", 400, 30), "Preparing your adventure");
     EXPECT_GT(at_15, fonts.GetStringWidth(face, "Preparing"));
-    EXPECT_NEAR(at_30, 2 * at_15, 0.05f * at_30);
+    EXPECT_EQ(at_30, 2 * at_15);
 }
 
 TEST_F(FontEngineTest, MalformedUtf8StillMeasuresEveryByte) {
