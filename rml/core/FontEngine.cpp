@@ -252,6 +252,11 @@ bool FontEngine::RasteriseGlyph(FontFaceHandle handle, char32_t character, Glyph
     return true;
 }
 
+FontEngine& GetFontEngine() {
+    static FontEngine engine;
+    return engine;
+}
+
 void FontEngine::ReleaseFontResources() {
     data->chosen.clear();
     data->faces.clear();

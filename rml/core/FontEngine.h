@@ -73,4 +73,8 @@ private:
     std::unique_ptr<Data> data;
 };
 
+// The engine's one font engine, which Rml::LoadFontFace fills and layout and drawing use. It lives until the
+// program ends; Shutdown empties it with ReleaseFontResources.
+FontEngine& GetFontEngine();
+
 } // namespace Rml
