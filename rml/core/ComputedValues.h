@@ -115,6 +115,8 @@ struct ComputedValues {
     // Not inherited
     TextOverflow text_overflow = TextOverflow::Clip;
     TabIndex tab_index = TabIndex::None;
+
+    friend bool operator==(const ComputedValues&, const ComputedValues&) = default;
 };
 
 } // namespace Rml

@@ -82,6 +82,7 @@ private:
     Element* focus = nullptr;
     Element* active = nullptr;
     Vector2i mouse_position;
+    std::size_t caret = 0; // byte offset of the caret in the focused text field's value
     bool animating = false;
     bool layout_needed = true;
 };

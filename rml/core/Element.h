@@ -124,6 +124,8 @@ private:
     friend class ElementDocument;
     friend class Context;
     friend class StyleEngine;
+    friend class StyleSheet;
+    friend bool matches(const struct Selector& selector, const Element& element);
 
     struct ListenerEntry {
         String event;

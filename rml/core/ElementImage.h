@@ -24,6 +24,8 @@ protected:
     void OnAttributeChange(const String& name) override;
 
 private:
+    friend class StyleEngine;
+
     void load_texture();
     void release_texture();
 
