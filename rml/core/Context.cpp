@@ -8,6 +8,7 @@
 #include "rml/core/ElementFactory.h"
 #include "rml/core/ElementFormControlInput.h"
 #include "rml/core/FileInterface.h"
+#include "rml/core/LayoutEngine.h"
 #include "rml/core/MarkupParser.h"
 #include "rml/core/StyleEngine.h"
 #include "rml/core/SystemInterface.h"
@@ -222,6 +223,10 @@ bool Context::Update() {
         animating = animating || result.animating;
         layout_needed = layout_needed || result.layout_changed;
     }
+    if (layout_needed)
+        for (const auto& document : documents)
+            if (document->IsVisible())
+                LayoutDocument(*document, {static_cast<float>(dimensions.x), static_cast<float>(dimensions.y)});
     layout_needed = false;
     return true;
 }

@@ -83,8 +83,7 @@ void place_scrollbar_parts(Element& bar, float client_height, float scroll_heigh
 float fit_scrolling_content(LayoutState& state, Element& element, float content_width, float content_height,
                             float laid_out_height) {
     LayoutBox& box = element.GetLayoutBox();
-    const float vertical_padding = box.padding.top + box.padding.bottom;
-    const float client_height = content_height + vertical_padding;
+    const float client_height = content_height + box.padding.top + box.padding.bottom;
     Element* bar = element.GetVerticalScrollbar();
     float used = laid_out_height;
 
@@ -117,10 +116,10 @@ float fit_scrolling_content(LayoutState& state, Element& element, float content_
         hide_subtree(*bar);
     }
 
-    box.scroll_height = std::max(client_height, used + vertical_padding);
-    box.scroll_top = std::clamp(box.scroll_top, 0.0f, box.scroll_height - client_height);
+    box.scroll_height = std::max(content_height, used);
+    box.scroll_top = std::clamp(box.scroll_top, 0.0f, box.scroll_height - content_height);
     if (bar && bar->GetLayoutBox().visible)
-        place_scrollbar_parts(*bar, client_height, box.scroll_height, box.scroll_top);
+        place_scrollbar_parts(*bar, content_height, box.scroll_height, box.scroll_top);
     return used;
 }
 
