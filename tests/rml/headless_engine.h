@@ -64,12 +64,12 @@ public:
 
     // A context of the given size and dp ratio showing a document made of `body` markup (the inside of the
     // body element) and a style sheet, styled and laid out.
-    Rml::ElementDocument& show(const Rml::String& body, const Rml::String& rcss, Rml::Vector2i size = {800, 600},
-                               float dp_ratio = 1) {
+    Rml::ElementDocument& show(const Rml::String& body, const Rml::String& rcss,
+                               Rml::Vector2i size = {800, 600}, float dp_ratio = 1) {
         Rml::Context* context = Rml::CreateContext("test" + std::to_string(contexts++), size);
         context->SetDensityIndependentPixelRatio(dp_ratio);
-        Rml::ElementDocument* document =
-            context->LoadDocumentFromMemory("<rml><head></head><body>" + body + "</body></rml>", "ui/test.rml");
+        Rml::ElementDocument* document = context->LoadDocumentFromMemory(
+            "<rml><head></head><body>" + body + "</body></rml>", "ui/test.rml");
         document->SetStyleSheet(rcss);
         document->Show();
         context->Update();
