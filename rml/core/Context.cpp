@@ -180,6 +180,13 @@ ElementDocument* Context::LoadDocumentFromMemory(const String& rml, const String
         for (const auto& [key, value] : body->attributes)
             document->SetAttribute(key, value);
         build_elements(*document, body->children);
+    } else {
+        // Markup without a body is read as the body's content.
+        std::vector<MarkupNode> content;
+        for (const MarkupNode& node : top)
+            if (&node != head)
+                content.push_back(node);
+        build_elements(*document, content);
     }
     documents.push_back(std::move(document));
     layout_needed = true;
