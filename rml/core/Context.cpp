@@ -8,6 +8,7 @@
 #include "rml/core/ElementFactory.h"
 #include "rml/core/ElementFormControlInput.h"
 #include "rml/core/FileInterface.h"
+#include "rml/core/LayoutEngine.h"
 #include "rml/core/MarkupParser.h"
 #include "rml/core/StyleEngine.h"
 #include "rml/core/SystemInterface.h"
@@ -224,11 +225,18 @@ bool Context::Update() {
     SystemInterface* system = GetSystemInterface();
     const double now = system ? system->GetElapsedTime() : 0;
     animating = false;
+    bool layout = layout_needed;
     for (const auto& document : documents) {
         const StyleResult result = StyleEngine::update(*document, now, dp_ratio);
         animating = animating || result.animating;
-        layout_needed = layout_needed || result.layout_changed;
+        layout = layout || result.layout_changed;
     }
+    // Only a change that moves or resizes something costs a layout; a new colour does not.
+    if (layout)
+        for (const auto& document : documents)
+            if (document->IsVisible())
+                LayoutDocument(*document,
+                               {static_cast<float>(dimensions.x), static_cast<float>(dimensions.y)});
     layout_needed = false;
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "rml/core/Context.h"
 #include "rml/core/FileInterface.h"
+#include "rml/core/FontEngine.h"
 #include "rml/core/RenderInterface.h"
 #include "rml/core/TextureCache.h"
 
@@ -60,17 +61,14 @@ void Shutdown() {
     CoreState& state = core();
     state.contexts.clear();
     state.textures.clear();
+    GetFontEngine().ReleaseFontResources();
     state.initialised = false;
 }
 
-bool LoadFontFace(const String& file_path, bool, Style::FontWeight) {
-    // Until the font engine is linked in, a face counts as loaded when its file reads as a font.
+bool LoadFontFace(const String& file_path, bool fallback_face, Style::FontWeight weight) {
     FileInterface* files = core().file_interface;
-    String data;
-    if (!core().initialised || !files || !files->LoadFile(file_path, data) || data.size() < 12)
-        return false;
-    const String tag = data.substr(0, 4);
-    return tag == String("\0\1\0\0", 4) || tag == "OTTO" || tag == "true";
+    return core().initialised && files &&
+           GetFontEngine().LoadFontFace(*files, file_path, fallback_face, static_cast<int>(weight));
 }
 
 Context* CreateContext(const String& name, Vector2i dimensions, RenderInterface* render_interface) {

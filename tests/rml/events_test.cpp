@@ -160,19 +160,22 @@ TEST_F(EngineTest, TabMovesFocusAndTypingEditsTheFocusedTextField) {
     auto* field = dynamic_cast<Rml::ElementFormControlInput*>(document->GetElementById("install-path"));
     Rml::Element* browse = document->GetElementById("install-browse");
     ASSERT_NE(field, nullptr);
-    place(*field, 40, 300, 400, 34);
-    place(*browse, 450, 300, 104, 34);
     std::vector<Seen> seen;
     Recorder changes(seen);
     Attached attached(document, "change", &changes);
 
+    // Tab walks the laid-out focusable elements in document order, Shift+Tab back.
     context->ProcessKeyDown(Rml::Input::KI_TAB, 0);
-    EXPECT_EQ(context->GetFocusElement(), field);
+    EXPECT_EQ(context->GetFocusElement(), document->GetElementById("minimise"));
     context->ProcessKeyDown(Rml::Input::KI_TAB, 0);
-    EXPECT_EQ(context->GetFocusElement(), browse);
+    EXPECT_EQ(context->GetFocusElement(), document->GetElementById("close"));
+    context->ProcessKeyDown(Rml::Input::KI_TAB, Rml::Input::KM_SHIFT);
+    EXPECT_EQ(context->GetFocusElement(), document->GetElementById("minimise"));
+    ASSERT_TRUE(browse->Focus());
     context->ProcessKeyDown(Rml::Input::KI_TAB, Rml::Input::KM_SHIFT);
     EXPECT_EQ(context->GetFocusElement(), field);
     EXPECT_TRUE(field->IsPseudoClassSet(Rml::PseudoClass::Focus));
+    EXPECT_FALSE(browse->IsPseudoClassSet(Rml::PseudoClass::Focus));
     context->Update();
     EXPECT_EQ(field->GetComputedValues().border_colour[Rml::Top], rgb(0xe3ad52));
 
