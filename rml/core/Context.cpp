@@ -181,6 +181,13 @@ ElementDocument* Context::LoadDocumentFromMemory(const String& rml, const String
         for (const auto& [key, value] : body->attributes)
             document->SetAttribute(key, value);
         build_elements(*document, body->children);
+    } else {
+        // Markup without a body is read as the body's content.
+        std::vector<MarkupNode> content;
+        for (const MarkupNode& node : top)
+            if (&node != head)
+                content.push_back(node);
+        build_elements(*document, content);
     }
     documents.push_back(std::move(document));
     layout_needed = true;
@@ -218,15 +225,18 @@ bool Context::Update() {
     SystemInterface* system = GetSystemInterface();
     const double now = system ? system->GetElapsedTime() : 0;
     animating = false;
+    bool layout = layout_needed;
     for (const auto& document : documents) {
         const StyleResult result = StyleEngine::update(*document, now, dp_ratio);
         animating = animating || result.animating;
-        layout_needed = layout_needed || result.layout_changed;
+        layout = layout || result.layout_changed;
     }
-    if (layout_needed)
+    // Only a change that moves or resizes something costs a layout; a new colour does not.
+    if (layout)
         for (const auto& document : documents)
             if (document->IsVisible())
-                LayoutDocument(*document, {static_cast<float>(dimensions.x), static_cast<float>(dimensions.y)});
+                LayoutDocument(*document,
+                               {static_cast<float>(dimensions.x), static_cast<float>(dimensions.y)});
     layout_needed = false;
     return true;
 }
