@@ -47,10 +47,10 @@ public:
     void SetScissorRegion(Rml::Rectanglei) override {}
 };
 
-// Initialises the engine for one test and shuts it down after.
+// Initialises the engine for one test over the files of `root` and shuts it down after.
 class HeadlessEngine {
 public:
-    HeadlessEngine() {
+    explicit HeadlessEngine(std::filesystem::path root = QUORVEL_SOURCE_DIR) : files(std::move(root)) {
         Rml::SetSystemInterface(&clock);
         Rml::SetFileInterface(&files);
         Rml::SetRenderInterface(&render);
@@ -71,6 +71,18 @@ public:
         Rml::ElementDocument* document = context->LoadDocumentFromMemory(
             "<rml><head></head><body>" + body + "</body></rml>", "ui/test.rml");
         document->SetStyleSheet(rcss);
+        document->Show();
+        context->Update();
+        return *document;
+    }
+
+    // A context of the given size and dp ratio showing the document at `path`, styled and laid out.
+    Rml::ElementDocument& load(const Rml::String& path, Rml::Vector2i size, float dp_ratio) {
+        Rml::Context* context = Rml::CreateContext("test" + std::to_string(contexts++), size);
+        context->SetDensityIndependentPixelRatio(dp_ratio);
+        Rml::ElementDocument* document = context->LoadDocument(path);
+        if (!document)
+            throw std::runtime_error("The document " + path + " did not load.");
         document->Show();
         context->Update();
         return *document;

@@ -157,6 +157,14 @@ TEST_F(LayoutTest, LineBreaksAndInlineBlocksShareLines) {
     EXPECT_FLOAT_EQ(box("row").size.y, 30);
 }
 
+TEST_F(LayoutTest, FormControlsAreSizedByTheirBorderBox) {
+    show("<div id='control'><input type='button' id='button' value='PLAY'/></div><div id='block'>PLAY</div>",
+         "#button, #block { width: 100px; height: 40px; padding: 5px; border: 1px #000000; }");
+    EXPECT_EQ(box("button").size, (Rml::Vector2f{100, 40}));
+    EXPECT_EQ(box("button").content_size(), (Rml::Vector2f{88, 28}));
+    EXPECT_EQ(box("block").size, (Rml::Vector2f{112, 52}));
+}
+
 TEST_F(LayoutTest, LongWordsBreakOnlyWhereAllowed) {
     const String word(120, 'w');
     show("<div id='breaking'>" + word + "</div><div id='overflowing'>" + word +
