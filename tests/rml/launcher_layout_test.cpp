@@ -275,10 +275,11 @@ TEST_F(LauncherLayoutTest, TheContentPanelScrollsALongListUnlessTheInstallationS
     EXPECT_FLOAT_EQ(box("news").size.x, panel.content_size().x - 12);
     for (int i = 0; i < bar->GetNumChildren(); ++i) {
         const Element& part = *bar->GetChild(i);
-        if (part.GetTagName() == "sliderbar")
+        if (part.GetTagName() == "sliderbar") {
             EXPECT_GE(part.GetLayoutBox().size.y, 20);
-        else if (part.GetTagName() != "slidertrack")
+        } else if (part.GetTagName() != "slidertrack") {
             EXPECT_FLOAT_EQ(part.GetLayoutBox().size.y, 0) << part.GetTagName();
+        }
     }
 
     // With the installation panel, the panel stops scrolling.
