@@ -102,12 +102,10 @@ float layout_flow(LayoutState& state, Element& element, float content_width,
     const Vector2f origin = {box.border.left + box.padding.left, box.border.top + box.padding.top};
 
     // Giving a container laid out at this width a definite height moves none of its children.
-    if (const auto found = state.flowed_at.find(&element); found != state.flowed_at.end() &&
-                                                           found->second == content_width && content_height &&
-                                                           !depends_on_containing_height(element)) {
-        if (const auto height = state.flowed_height.find(&element); height != state.flowed_height.end())
-            return height->second;
-    }
+    ElementScratch& scratch = state.scratch(element);
+    if (scratch.flowed_width && *scratch.flowed_width == content_width && content_height &&
+        !depends_on_containing_height(element))
+        return scratch.flowed_height;
 
     float y = 0;
     float pending_margin = 0;
@@ -152,9 +150,9 @@ float layout_flow(LayoutState& state, Element& element, float content_width,
         layout_block_level(state, child, content_width, content_height);
         const float top_margin = collapse_margins(pending_margin, child_box.margin.top);
         child_box.position = {origin.x + child_box.margin.left, origin.y + y + top_margin};
-        if (const auto found = state.baselines.find(&child); found != state.baselines.end()) {
+        if (const std::optional<float> child_baseline = state.scratch(child).baseline) {
             has_baseline = true;
-            baseline = child_box.position.y + found->second;
+            baseline = child_box.position.y + *child_baseline;
         }
         y += top_margin + child_box.size.y;
         pending_margin = child_box.margin.bottom;
@@ -162,12 +160,9 @@ float layout_flow(LayoutState& state, Element& element, float content_width,
     flush();
     y += pending_margin;
 
-    if (has_baseline)
-        state.baselines[&element] = baseline;
-    else
-        state.baselines.erase(&element);
-    state.flowed_at[&element] = content_width;
-    state.flowed_height[&element] = y;
+    scratch.baseline = has_baseline ? std::optional<float>(baseline) : std::nullopt;
+    scratch.flowed_width = content_width;
+    scratch.flowed_height = y;
     return y;
 }
 

@@ -13,15 +13,18 @@ bool is_white_space_byte(char c) {
 
 } // namespace
 
+LayoutState::LayoutState(FontEngine& fonts) : fonts(fonts) {
+    // Enough for a document of a few thousand elements without rehashing.
+    scratch_by_element.reserve(4096);
+}
+
 FontChoice LayoutState::font(const ComputedValues& style) {
-    if (&style == last_style)
-        return last_font;
-    FontChoice choice;
-    choice.handle = fonts.GetFontFaceHandle(style.font_family, style.font_weight, style.font_size);
-    choice.metrics = &fonts.GetMetrics(choice.handle);
-    last_style = &style;
-    last_font = choice;
-    return choice;
+    auto [entry, inserted] = font_by_style.try_emplace(&style);
+    if (inserted) {
+        entry->second.handle = fonts.GetFontFaceHandle(style.font_family, style.font_weight, style.font_size);
+        entry->second.metrics = &fonts.GetMetrics(entry->second.handle);
+    }
+    return entry->second;
 }
 
 const ComputedValues& style_of(const Element& element) {
@@ -63,7 +66,8 @@ bool is_replaced(Element& element) {
         return false;
     Vector2f dimensions;
     float ratio = 0;
-    return element.GetTagName() == "img" || element.GetIntrinsicDimensions(dimensions, ratio);
+    return std::string_view(element.GetTagName()) == "img" ||
+           element.GetIntrinsicDimensions(dimensions, ratio);
 }
 
 bool clips_content(const ComputedValues& style) {
@@ -102,7 +106,7 @@ BoxEdges resolve_edges(const ComputedValues& style, float containing_width) {
 
 BoxSizing box_sizing_of(const Element& element) {
     // Form controls take their width and height as the border box, as RmlUi sizes them.
-    if (element.GetTagName() == "input")
+    if (std::string_view(element.GetTagName()) == "input")
         return BoxSizing::BorderBox;
     return element.GetComputedValues().box_sizing;
 }
@@ -163,8 +167,9 @@ Vector2f replaced_content_size(Element& element, const BoxEdges& edges, float co
 }
 
 IntrinsicWidths content_intrinsic_widths(LayoutState& state, Element& element) {
-    if (const auto found = state.intrinsic.find(&element); found != state.intrinsic.end())
-        return found->second;
+    ElementScratch& scratch = state.scratch(element);
+    if (scratch.intrinsic)
+        return *scratch.intrinsic;
     IntrinsicWidths widths;
     if (is_replaced(element)) {
         const float width =
@@ -197,7 +202,7 @@ IntrinsicWidths content_intrinsic_widths(LayoutState& state, Element& element) {
         }
         flush();
     }
-    state.intrinsic.emplace(&element, widths);
+    state.scratch(element).intrinsic = widths;
     return widths;
 }
 

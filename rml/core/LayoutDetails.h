@@ -28,25 +28,28 @@ struct FontChoice {
     const FontMetrics* metrics = nullptr;
 };
 
+// What one pass learns about an element on the way.
+struct ElementScratch {
+    std::optional<IntrinsicWidths> intrinsic;
+    // The baseline of the element's last line box, from its border box's top, when it has one.
+    std::optional<float> baseline;
+    // The content width the element's block flow was last laid out at, and the height it came to, so that
+    // laying it out again at that width (to give it a definite height) can keep its children where they are.
+    std::optional<float> flowed_width;
+    float flowed_height = 0;
+};
+
 class LayoutState {
 public:
-    explicit LayoutState(FontEngine& fonts) : fonts(fonts) {}
+    explicit LayoutState(FontEngine& fonts);
 
     FontEngine& fonts;
     FontChoice font(const ComputedValues& style);
-
-    // Memoised per pass: intrinsic content widths, keyed by element.
-    std::unordered_map<const Element*, IntrinsicWidths> intrinsic;
-    // The baseline of an element's last line box, from its border box's top, when it has one.
-    std::unordered_map<const Element*, float> baselines;
-    // The content width each block container was last laid out at in this pass, so that laying it out again
-    // at the same width (to give it a definite height) can keep its children where they are.
-    std::unordered_map<const Element*, float> flowed_at;
-    std::unordered_map<const Element*, float> flowed_height;
+    ElementScratch& scratch(const Element& element) { return scratch_by_element[&element]; }
 
 private:
-    const ComputedValues* last_style = nullptr;
-    FontChoice last_font;
+    std::unordered_map<const Element*, ElementScratch> scratch_by_element;
+    std::unordered_map<const ComputedValues*, FontChoice> font_by_style;
 };
 
 // Resolved margins, borders and padding of one box, in pixels; auto margins count as 0 and are flagged.

@@ -266,7 +266,7 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
             main_position += box.size.y + edges.margin_vertical();
         }
     }
-    state.baselines.erase(&container);
+    state.scratch(container).baseline.reset();
     return row ? line_cross : content_height.value_or(main_position);
 }
 

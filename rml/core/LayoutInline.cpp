@@ -48,7 +48,8 @@ VerticalExtent extent_of(const ComputedValues& style, const FontChoice& font) {
 // Text fields hold one line.
 bool holds_one_line(const Element& text_node) {
     const Element* parent = text_node.GetParentNode();
-    return parent && parent->GetTagName() == "input" && parent->GetAttribute("type", "text") == "text";
+    return parent && std::string_view(parent->GetTagName()) == "input" &&
+           parent->GetAttribute("type", "text") == "text";
 }
 
 class InlineBuilder {
@@ -66,7 +67,7 @@ public:
             add_text(node);
             return;
         }
-        if (node.GetTagName() == "br") {
+        if (std::string_view(node.GetTagName()) == "br") {
             box.visible = !measuring;
             box.size = {0, 0};
             fragments.push_back(fragment_of(Fragment::Kind::Break, &node));
@@ -197,10 +198,10 @@ private:
 VerticalExtent atomic_extent(LayoutState& state, Element& node) {
     const LayoutBox& box = node.GetLayoutBox();
     const float outer = box.margin.top + box.size.y + box.margin.bottom;
-    const auto baseline = state.baselines.find(&node);
-    if (baseline == state.baselines.end() || clips_content(node.GetComputedValues()))
+    const std::optional<float> baseline = state.scratch(node).baseline;
+    if (!baseline || clips_content(node.GetComputedValues()))
         return {outer, 0};
-    const float above = box.margin.top + baseline->second;
+    const float above = box.margin.top + *baseline;
     return {above, outer - above};
 }
 
@@ -222,6 +223,7 @@ struct Rect {
 InlineResult layout_inline(LayoutState& state, Element& container, std::span<Element* const> children,
                            Vector2f origin, float width) {
     InlineBuilder builder(state, width, false);
+    builder.fragments.reserve(children.size() * 8);
     for (Element* child : children)
         builder.add(*child);
     InlineResult result;
@@ -248,7 +250,15 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
 
     const FontChoice container_font = state.font(container_style);
     const VerticalExtent strut = extent_of(container_style, container_font);
-    std::unordered_map<Element*, Rect> inline_boxes;
+    // Few per run: a list beats a map.
+    std::vector<std::pair<Element*, Rect>> inline_boxes;
+    const auto inline_box = [&inline_boxes](const Element* element) -> Rect* {
+        for (auto& entry : inline_boxes)
+            if (entry.first == element)
+                return &entry.second;
+        return nullptr;
+    };
+    std::vector<float> open_starts;
     std::vector<Element*> open_elements;
     std::vector<Element*> touched_text;
     std::vector<Element*> atomics;
@@ -285,11 +295,15 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
             const ComputedValues& style = element->GetComputedValues();
             const FontChoice font = state.font(style);
             const LayoutBox& box = element->GetLayoutBox();
-            inline_boxes[element].add(
-                left, baseline - font.metrics->ascent - box.padding.top - box.border.top, right,
-                baseline + font.metrics->descent + box.padding.bottom + box.border.bottom);
+            Rect* rect = inline_box(element);
+            if (!rect) {
+                inline_boxes.emplace_back(element, Rect{});
+                rect = &inline_boxes.back().second;
+            }
+            rect->add(left, baseline - font.metrics->ascent - box.padding.top - box.border.top, right,
+                      baseline + font.metrics->descent + box.padding.bottom + box.border.bottom);
         };
-        std::vector<float> open_starts(open_elements.size(), x);
+        open_starts.assign(open_elements.size(), x);
 
         Element* run_node = nullptr;
         TextRun* run = nullptr;
@@ -368,12 +382,10 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
     result.height = y - origin.y;
 
     // Boxes so far are in the container's coordinates; each is kept relative to its parent's box.
-    std::unordered_map<const Element*, Vector2f> container_positions;
     for (auto& [element, rect] : inline_boxes) {
         LayoutBox& box = element->GetLayoutBox();
         box.position = {rect.left, rect.top};
         box.size = {rect.right - rect.left, rect.bottom - rect.top};
-        container_positions[element] = box.position;
     }
     for (Element* text_node : touched_text) {
         LayoutBox& box = text_node->GetLayoutBox();
@@ -391,8 +403,9 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
         const Element* parent = element->GetParentNode();
         if (parent == &container)
             return;
-        if (const auto found = container_positions.find(parent); found != container_positions.end())
-            element->GetLayoutBox().position = element->GetLayoutBox().position - found->second;
+        if (const Rect* rect = inline_box(parent))
+            element->GetLayoutBox().position =
+                element->GetLayoutBox().position - Vector2f{rect->left, rect->top};
     };
     for (Element* text_node : touched_text)
         relative_to_parent(text_node);
