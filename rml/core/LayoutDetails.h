@@ -145,7 +145,32 @@ IntrinsicWidths flex_intrinsic_widths(LayoutState& state, Element& container);
 float fit_scrolling_content(LayoutState& state, Element& element, float content_width, float content_height,
                             float laid_out_height);
 
-// The position pass: absolute boxes, relative offsets, translation, scroll offsets and clipping.
+// The flow pass: the document element sized in the viewport and everything in flow inside it, each box
+// positioned relative to its parent.
+void layout_document(LayoutState& state, Element& document, Vector2f viewport);
+// The position pass, after the flow pass: absolute boxes laid out in their containing blocks, relative
+// offsets, translation, scroll offsets and clipping; every position becomes absolute.
 void position_document(LayoutState& state, Element& document, Vector2f viewport);
+
+// What a flow pass left, kept between passes of one document: when the tree then differs only in what the
+// position pass redoes (offsets and translation of positioned boxes, paint-only properties, anything inside
+// an absolutely positioned box), the flow pass can be skipped.
+class RetainedLayout {
+public:
+    // Takes the state of the tree right after a flow pass.
+    void record(Element& document, Vector2f viewport, const FontEngine& fonts);
+    // When the tree still matches the record, puts the flow pass's relative positions back and returns true.
+    bool restore(Element& document, Vector2f viewport, const FontEngine& fonts);
+
+    struct Entry;
+
+private:
+    std::vector<Entry> entries;
+    Vector2f viewport;
+    const FontEngine* fonts = nullptr;
+};
+
+// The record of the document at this address (a new document there never matches an old record).
+RetainedLayout& retained_layout(const Element& document);
 
 } // namespace Rml::layout

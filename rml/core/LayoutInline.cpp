@@ -370,6 +370,12 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
                 break;
             }
         }
+        if (line.forced) {
+            // A line break sits where its line ends.
+            Element* line_break = fragments[line.break_at].node;
+            line_break->GetLayoutBox().position = {x, y};
+            atomics.push_back(line_break);
+        }
         // Inline elements that go on past this line end here for this line.
         for (std::size_t i = 0; i < open_elements.size(); ++i)
             extend_inline_box(open_elements[i], open_starts[i], x);

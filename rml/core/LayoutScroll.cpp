@@ -116,9 +116,11 @@ float fit_scrolling_content(LayoutState& state, Element& element, float content_
     }
 
     box.scroll_height = std::max(content_height, used);
-    box.scroll_top = std::clamp(box.scroll_top, 0.0f, box.scroll_height - content_height);
+    // Kept as asked until the position pass: a box measured on the way (at its content's own height) must
+    // not lose its offset.
+    const float scroll_top = std::clamp(box.scroll_top, 0.0f, box.scroll_height - content_height);
     if (bar && bar->GetLayoutBox().visible)
-        place_scrollbar_parts(*bar, content_height, box.scroll_height, box.scroll_top);
+        place_scrollbar_parts(*bar, content_height, box.scroll_height, scroll_top);
     return used;
 }
 
