@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -22,11 +23,65 @@ namespace {
 // layout measures with.
 constexpr FT_Int32 render_flags = FT_LOAD_TARGET_LIGHT | FT_LOAD_RENDER;
 
+constexpr std::int32_t unknown = std::numeric_limits<std::int32_t>::min();
+
+// Advances and kerning in design units are the same at every size, so each file measures them once.
+struct DesignMetrics {
+    std::array<std::int32_t, 128> ascii_advances;
+    std::vector<std::int32_t> ascii_kerning; // 128 x 128 pairs, left major
+    std::unordered_map<char32_t, std::int32_t> advances;
+    std::unordered_map<std::uint64_t, std::int32_t> kerning;
+
+    DesignMetrics() : ascii_kerning(128 * 128, unknown) { ascii_advances.fill(unknown); }
+
+    std::int32_t advance(FT_Face face, char32_t character) {
+        std::int32_t* slot = nullptr;
+        if (character < 128) {
+            slot = &ascii_advances[character];
+            if (*slot != unknown)
+                return *slot;
+        } else if (const auto found = advances.find(character); found != advances.end()) {
+            return found->second;
+        }
+        std::int32_t units = 0;
+        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, character), FT_LOAD_NO_SCALE) == 0)
+            units = static_cast<std::int32_t>(face->glyph->advance.x);
+        if (slot)
+            *slot = units;
+        else
+            advances.emplace(character, units);
+        return units;
+    }
+
+    std::int32_t pair_kerning(FT_Face face, char32_t left, char32_t right) {
+        std::int32_t* slot = nullptr;
+        const std::uint64_t key = (static_cast<std::uint64_t>(left) << 32) | right;
+        if (left < 128 && right < 128) {
+            slot = &ascii_kerning[left * 128 + right];
+            if (*slot != unknown)
+                return *slot;
+        } else if (const auto found = kerning.find(key); found != kerning.end()) {
+            return found->second;
+        }
+        FT_Vector delta{0, 0};
+        std::int32_t units = 0;
+        if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right),
+                           FT_KERNING_UNSCALED, &delta) == 0)
+            units = static_cast<std::int32_t>(delta.x);
+        if (slot)
+            *slot = units;
+        else
+            kerning.emplace(key, units);
+        return units;
+    }
+};
+
 struct LoadedFile {
     String family;
     int weight = 400;
     bool fallback = false;
     String bytes; // FreeType reads the face from here for as long as any face of it lives
+    DesignMetrics design;
 };
 
 struct SizedFace {
@@ -34,10 +89,7 @@ struct SizedFace {
     FontMetrics metrics;
     float scale = 0; // pixels per design unit
     bool has_kerning = false;
-    std::array<float, 128> ascii_advances{};
-    std::array<bool, 128> ascii_known{};
-    std::unordered_map<char32_t, float> advances;
-    std::unordered_map<std::uint64_t, float> kerning;
+    DesignMetrics* design = nullptr;
 
     SizedFace() = default;
     SizedFace(const SizedFace&) = delete;
@@ -121,6 +173,7 @@ struct FontEngine::Data {
         else
             metrics.x_height = metrics.ascent * 0.5f;
         face->has_kerning = FT_HAS_KERNING(face->face);
+        face->design = &files[file_index]->design;
         slot = std::move(face);
         return slot.get();
     }
@@ -176,22 +229,7 @@ float FontEngine::GetAdvance(FontFaceHandle handle, char32_t character) {
     if (!handle)
         return 0;
     SizedFace& face = sized(handle);
-    if (character < 128 && face.ascii_known[character])
-        return face.ascii_advances[character];
-    if (character >= 128)
-        if (const auto found = face.advances.find(character); found != face.advances.end())
-            return found->second;
-    float advance = 0;
-    const FT_UInt index = FT_Get_Char_Index(face.face, character);
-    if (FT_Load_Glyph(face.face, index, FT_LOAD_NO_SCALE) == 0)
-        advance = static_cast<float>(face.face->glyph->advance.x) * face.scale;
-    if (character < 128) {
-        face.ascii_advances[character] = advance;
-        face.ascii_known[character] = true;
-    } else {
-        face.advances.emplace(character, advance);
-    }
-    return advance;
+    return static_cast<float>(face.design->advance(face.face, character)) * face.scale;
 }
 
 float FontEngine::GetKerning(FontFaceHandle handle, char32_t left, char32_t right) {
@@ -200,27 +238,22 @@ float FontEngine::GetKerning(FontFaceHandle handle, char32_t left, char32_t righ
     SizedFace& face = sized(handle);
     if (!face.has_kerning)
         return 0;
-    const std::uint64_t key = (static_cast<std::uint64_t>(left) << 32) | right;
-    if (const auto found = face.kerning.find(key); found != face.kerning.end())
-        return found->second;
-    FT_Vector delta{0, 0};
-    float kerning = 0;
-    if (FT_Get_Kerning(face.face, FT_Get_Char_Index(face.face, left), FT_Get_Char_Index(face.face, right),
-                       FT_KERNING_UNSCALED, &delta) == 0)
-        kerning = static_cast<float>(delta.x) * face.scale;
-    face.kerning.emplace(key, kerning);
-    return kerning;
+    return static_cast<float>(face.design->pair_kerning(face.face, left, right)) * face.scale;
 }
 
 float FontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing,
                                  char32_t prior) {
     if (!handle)
         return 0;
+    SizedFace& face = sized(handle);
     float width = 0;
     std::size_t offset = 0;
     while (offset < text.size()) {
         const char32_t character = DecodeUtf8(text, offset);
-        width += GetKerning(handle, prior, character) + GetAdvance(handle, character) + letter_spacing;
+        std::int32_t units = face.design->advance(face.face, character);
+        if (face.has_kerning && prior != 0)
+            units += face.design->pair_kerning(face.face, prior, character);
+        width += static_cast<float>(units) * face.scale + letter_spacing;
         prior = character;
     }
     return std::max(0.0f, width);

@@ -28,6 +28,18 @@ bool depends_on_containing_height(const Element& element) {
 
 } // namespace
 
+float lay_out_children(LayoutState& state, Element& element, float content_width,
+                       std::optional<float> content_height) {
+    if (is_replaced(element)) {
+        for (int i = 0; i < element.GetNumChildren(); ++i)
+            hide_subtree(*element.GetChild(i));
+        return content_height.value_or(0.0f);
+    }
+    if (element.GetComputedValues().display == Display::Flex)
+        return layout_flex(state, element, content_width, content_height);
+    return layout_flow(state, element, content_width, content_height);
+}
+
 void layout_box(LayoutState& state, Element& element, const BoxEdges& edges, float content_width,
                 std::optional<float> content_height, std::optional<float> containing_height) {
     const ComputedValues& style = element.GetComputedValues();
@@ -37,27 +49,21 @@ void layout_box(LayoutState& state, Element& element, const BoxEdges& edges, flo
     box.border = edges.border;
     box.padding = edges.padding;
 
-    float laid_out_height = 0;
-    if (is_replaced(element)) {
-        for (int i = 0; i < element.GetNumChildren(); ++i)
-            hide_subtree(*element.GetChild(i));
-        laid_out_height = content_height.value_or(0.0f);
-    } else if (style.display == Display::Flex) {
-        laid_out_height = layout_flex(state, element, content_width, content_height);
-    } else {
-        laid_out_height = layout_flow(state, element, content_width, content_height);
-    }
-
+    const bool scrolls = scrolls_vertically(style) && !is_replaced(element);
+    // Content that overflowed at the last layout usually still does: it goes beside the scrollbar at once.
+    const bool beside_bar = scrolls && scrollbar_shown(element);
+    const float children_width = beside_bar ? scrolled_content_width(element, content_width) : content_width;
+    const float laid_out_height = lay_out_children(state, element, children_width, content_height);
     const float used_height =
         content_height ? *content_height
                        : clamp_height(element, laid_out_height, containing_height, edges.vertical());
-    Element* scrollbar = element.GetVerticalScrollbar();
-    if (scrolls_vertically(style)) {
-        fit_scrolling_content(state, element, content_width, used_height, laid_out_height);
+    if (scrolls) {
+        fit_scrolling_content(state, element, content_width, used_height, laid_out_height, beside_bar,
+                              content_height.has_value() || used_height < laid_out_height);
     } else {
         box.scroll_height = 0;
         box.scroll_top = 0;
-        if (scrollbar)
+        if (Element* scrollbar = element.GetVerticalScrollbar())
             hide_subtree(*scrollbar);
     }
     box.size = {content_width + edges.horizontal(), used_height + edges.vertical()};

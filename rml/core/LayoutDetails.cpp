@@ -66,8 +66,7 @@ bool is_replaced(Element& element) {
         return false;
     Vector2f dimensions;
     float ratio = 0;
-    return std::string_view(element.GetTagName()) == "img" ||
-           element.GetIntrinsicDimensions(dimensions, ratio);
+    return has_tag(element, "img") || element.GetIntrinsicDimensions(dimensions, ratio);
 }
 
 bool clips_content(const ComputedValues& style) {
@@ -106,7 +105,7 @@ BoxEdges resolve_edges(const ComputedValues& style, float containing_width) {
 
 BoxSizing box_sizing_of(const Element& element) {
     // Form controls take their width and height as the border box, as RmlUi sizes them.
-    if (std::string_view(element.GetTagName()) == "input")
+    if (has_tag(element, "input"))
         return BoxSizing::BorderBox;
     return element.GetComputedValues().box_sizing;
 }

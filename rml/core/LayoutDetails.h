@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -62,6 +63,12 @@ struct BoxEdges {
     float margin_horizontal() const { return margin.left + margin.right; }
     float margin_vertical() const { return margin.top + margin.bottom; }
 };
+
+// Tag comparison that settles most mismatches on the first letter.
+inline bool has_tag(const Element& element, std::string_view tag) {
+    const String& name = element.GetTagName();
+    return name.size() == tag.size() && !name.empty() && name[0] == tag[0] && name == tag;
+}
 
 // The style that lays out a node: a text node takes its parent's.
 const ComputedValues& style_of(const Element& element);
@@ -139,11 +146,20 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
                   std::optional<float> content_height);
 IntrinsicWidths flex_intrinsic_widths(LayoutState& state, Element& container);
 
-// Scroll containers: after the content of `element` was laid out, decides whether it overflows its definite
-// height; if so lays the content out again beside the vertical scrollbar and places the scrollbar. Returns
-// the content height.
+// Lays out the children of `element` in its content box as its display asks (flex or block flow); returns
+// the height of the content.
+float lay_out_children(LayoutState& state, Element& element, float content_width,
+                       std::optional<float> content_height);
+
+// Scroll containers. Whether the vertical scrollbar showed at the end of the last layout of the element; the
+// content width left beside it.
+bool scrollbar_shown(Element& element);
+float scrolled_content_width(Element& element, float content_width);
+// After the content of `element` was laid out (beside the scrollbar or not), decides whether the bar shows:
+// when the height is `constrained`, exactly when the content overflows it. Lays the content out again if it
+// was laid out for the other case, places the bar, and sets the scroll height. Returns the content height.
 float fit_scrolling_content(LayoutState& state, Element& element, float content_width, float content_height,
-                            float laid_out_height);
+                            float laid_out_height, bool beside_bar, bool constrained);
 
 // The flow pass: the document element sized in the viewport and everything in flow inside it, each box
 // positioned relative to its parent.

@@ -26,6 +26,7 @@ struct FlexItem {
     int violation = 0;     // in the current round: +1 held up by its minimum, -1 held down by its maximum
     float cross_width = 0; // column items: the content width they were laid out at
     std::optional<float> measured_height;
+    bool measured_beside_bar = false; // measured as a scroll container beside its scrollbar
 };
 
 float clamp_main(const FlexItem& item, float size) {
@@ -167,6 +168,7 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
                 } else {
                     layout_box(state, child, edges, item.cross_width, std::nullopt, content_height);
                     item.measured_height = child.GetLayoutBox().size.y - edges.vertical();
+                    item.measured_beside_bar = scrolls_vertically(style) && scrollbar_shown(child);
                     base = item.measured_height;
                 }
             }
@@ -231,6 +233,10 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
             line_cross = std::max(line_cross, child.GetLayoutBox().size.x + edges.margin_horizontal());
         }
     }
+    // An item measured beside a scrollbar it no longer needs was measured too narrow: measure again.
+    for (const FlexItem& item : items)
+        if (item.measured_beside_bar && !scrollbar_shown(*item.element))
+            return layout_flex(state, container, content_width, content_height);
     if (definite_cross)
         line_cross = *definite_cross;
 

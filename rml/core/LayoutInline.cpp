@@ -48,8 +48,7 @@ VerticalExtent extent_of(const ComputedValues& style, const FontChoice& font) {
 // Text fields hold one line.
 bool holds_one_line(const Element& text_node) {
     const Element* parent = text_node.GetParentNode();
-    return parent && std::string_view(parent->GetTagName()) == "input" &&
-           parent->GetAttribute("type", "text") == "text";
+    return parent && has_tag(*parent, "input") && parent->GetAttribute("type", "text") == "text";
 }
 
 class InlineBuilder {
@@ -67,7 +66,7 @@ public:
             add_text(node);
             return;
         }
-        if (std::string_view(node.GetTagName()) == "br") {
+        if (has_tag(node, "br")) {
             box.visible = !measuring;
             box.size = {0, 0};
             fragments.push_back(fragment_of(Fragment::Kind::Break, &node));

@@ -339,13 +339,18 @@ TEST_F(LauncherLayoutTest, RelayingOutAfterEachChangeMatchesLayingOutAfresh) {
                               "of the footer's status column");
         },
         [&markup](Rml::ElementDocument& d) { d.GetElementById("news")->SetInnerRML(markup); },
+        // The list no longer overflows, then overflows again: the scrollbar goes and comes back.
+        [](Rml::ElementDocument& d) {
+            d.GetElementById("news")->SetInnerRML(article(0, "Only", "One article."));
+        },
+        [&markup](Rml::ElementDocument& d) { d.GetElementById("news")->SetInnerRML(markup); },
+        [](Rml::ElementDocument& d) { d.GetElementById("news-body-3")->SetProperty("display", "block"); },
+        [](Rml::ElementDocument& d) { d.GetElementById("fill")->SetClass("indeterminate", false); },
         [](Rml::ElementDocument& d) {
             // As the context does on a wheel event.
             d.GetElementById("content")->GetLayoutBox().scroll_top = 30;
             Rml::LayoutDocument(d, {800, 600});
         },
-        [](Rml::ElementDocument& d) { d.GetElementById("news-body-3")->SetProperty("display", "block"); },
-        [](Rml::ElementDocument& d) { d.GetElementById("fill")->SetClass("indeterminate", false); },
     };
     Rml::ElementDocument& changing = open({800, 600}, 1);
     for (std::size_t step = 0; step < changes.size(); ++step) {
@@ -357,6 +362,9 @@ TEST_F(LauncherLayoutTest, RelayingOutAfterEachChangeMatchesLayingOutAfresh) {
             changes[i](fresh);
         fresh.GetContext()->Update();
         expect_same_layout(changing, fresh);
+        const bool overflows = step >= 3 && step != 4;
+        EXPECT_EQ(changing.GetElementById("content")->GetVerticalScrollbar()->GetLayoutBox().visible,
+                  overflows);
     }
 }
 
