@@ -1,6 +1,7 @@
 // Parsing of RCSS declarations into longhand property values: the property table, the value grammar of
 // each kind and the shorthands. Pairs with Properties.h.
 #include "rml/core/Properties.h"
+#include "rml/core/StringUtilities.h"
 
 #include <array>
 #include <charconv>
@@ -115,22 +116,6 @@ const std::array<Definition, property_count> definitions = {{
 }};
 
 constexpr std::size_t max_value_length = 1024;
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
