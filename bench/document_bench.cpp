@@ -147,6 +147,14 @@ int main() {
         context->SetDensityIndependentPixelRatio(ratio);
         context->Update();
     });
+    // Hidden documents are styled but not laid out: the style pass alone.
+    document->Hide();
+    const double style_only = median_ms(201, [&] {
+        ratio = ratio == 1 ? 1.25f : 1;
+        context->SetDensityIndependentPixelRatio(ratio);
+        context->Update();
+    });
+    document->Show();
     context->SetDensityIndependentPixelRatio(1);
     context->Update();
     bool error = false;
@@ -164,6 +172,7 @@ int main() {
     std::printf("elements: %zu\n", copies.size());
     std::printf("baseline, one walk copying every element's computed values: %.4f ms\n", baseline);
     std::printf("full style and layout (target <= 2 ms): %.4f ms (%.1f x baseline)\n", full, full / baseline);
+    std::printf("of which the style pass alone: %.4f ms (%.1f x baseline)\n", style_only, style_only / baseline);
     std::printf("class toggle on status-title and update (target <= 0.2 ms): %.4f ms (%.1f x baseline)\n",
                 toggle, toggle / baseline);
     std::printf(

@@ -208,10 +208,10 @@ void inherit(ComputedValues& values, const ComputedValues& parent) {
 }
 
 bool inherited_equal(const ComputedValues& a, const ComputedValues& b) {
-    ComputedValues inherited_a, inherited_b;
-    inherit(inherited_a, a);
-    inherit(inherited_b, b);
-    return inherited_a == inherited_b;
+    return a.colour == b.colour && a.font_size == b.font_size && a.font_weight == b.font_weight &&
+           a.letter_spacing == b.letter_spacing && a.line_height == b.line_height && a.text_align == b.text_align &&
+           a.white_space == b.white_space && a.word_break == b.word_break && a.font_family == b.font_family &&
+           a.cursor == b.cursor;
 }
 
 // Equal but for what only drawing reads.
