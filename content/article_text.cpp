@@ -23,19 +23,18 @@ char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// `lowered` holds no capitals, so folding one side is enough.
-bool equals_folded(std::string_view text, std::string_view lowered) {
-    if (text.size() != lowered.size())
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
         return false;
-    for (std::size_t k = 0; k < text.size(); ++k)
-        if (ascii_lower(text[k]) != lowered[k])
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (ascii_lower(a[k]) != ascii_lower(b[k]))
             return false;
     return true;
 }
 
 bool is_any_of(std::string_view name, std::initializer_list<std::string_view> names) {
     for (const std::string_view candidate : names)
-        if (equals_folded(name, candidate))
+        if (equals_ignoring_case(name, candidate))
             return true;
     return false;
 }
@@ -47,10 +46,10 @@ void line_break(std::string& out) {
         out.push_back('\n');
 }
 
-// First "</" + name at or after `from`, the name compared without regard to letter case.
+// First "</" + name at or after `from`, the names compared without regard to letter case.
 std::size_t find_closing_tag(std::string_view html, std::size_t from, std::string_view name) {
     for (std::size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 1))
-        if (equals_folded(html.substr(at + 2, name.size()), name))
+        if (equals_ignoring_case(html.substr(at + 2, name.size()), name))
             return at;
     return std::string_view::npos;
 }
@@ -186,11 +185,11 @@ std::string markup_to_text(std::string_view html) {
                 i = end + 1;
                 continue;
             }
-            if (!closing && equals_folded(name, "li")) {
+            if (!closing && equals_ignoring_case(name, "li")) {
                 line_break(out);
                 out += "- ";
             } else if (closing ? is_any_of(name, {"br", "p", "div", "li", "ul", "ol", "tr", "h1", "h2", "h3"})
-                               : equals_folded(name, "br")) {
+                               : equals_ignoring_case(name, "br")) {
                 line_break(out);
             }
             i = j + 1;
