@@ -15,6 +15,14 @@ struct BytesCase {
     std::string expected;
 };
 
+template <std::size_t N>
+void expect_each(const BytesCase (&cases)[N], std::string (*convert)(std::string_view)) {
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(testing::PrintToString(input));
+        EXPECT_EQ(convert(input), expected);
+    }
+}
+
 TEST(Lower, FoldsOnlyAsciiCapitals) {
     EXPECT_EQ(lower("HeLLo 123 @[`{ZAz"), "hello 123 @[`{zaz");
     EXPECT_EQ(lower("\xC3\x80\xC3\x89 \xCE\xA3"), "\xC3\x80\xC3\x89 \xCE\xA3");
@@ -85,10 +93,7 @@ TEST(DecodeEntities, KnowsExactlyTheNamedTable) {
         {"&amp ;", "&amp ;"},
         {"& amp;", "& amp;"},
     };
-    for (const auto& [input, expected] : cases) {
-        SCOPED_TRACE(input);
-        EXPECT_EQ(decode_entities(input), expected);
-    }
+    expect_each(cases, decode_entities);
 }
 
 TEST(DecodeEntities, ReadsNumericReferencesAsTheStandardConversionDoes) {
@@ -139,10 +144,7 @@ TEST(DecodeEntities, ReadsNumericReferencesAsTheStandardConversionDoes) {
         {"&#x41g;", "&#x41g;"},
         {"&#--65;", "&#--65;"},
     };
-    for (const auto& [input, expected] : cases) {
-        SCOPED_TRACE(input);
-        EXPECT_EQ(decode_entities(input), expected);
-    }
+    expect_each(cases, decode_entities);
 }
 
 TEST(DecodeEntities, LooksForTheSemicolonOnlyWithinReach) {
@@ -166,10 +168,7 @@ TEST(DecodeEntities, LooksForTheSemicolonOnlyWithinReach) {
                    "5;"},
         {"caf\xC3\xA9 &copy; 2026", "caf\xC3\xA9 \xC2\xA9 2026"},
     };
-    for (const auto& [input, expected] : cases) {
-        SCOPED_TRACE(input);
-        EXPECT_EQ(decode_entities(input), expected);
-    }
+    expect_each(cases, decode_entities);
 }
 
 TEST(MarkupToText, TurnsBlocksIntoLinesAndDropsOtherTags) {
@@ -208,10 +207,7 @@ TEST(MarkupToText, TurnsBlocksIntoLinesAndDropsOtherTags) {
         {"&lt;p&gt;a&amp;b", "&lt;p&gt;a&amp;b"},
         {"caf\xC3\xA9\xC2\xA0ok", "caf\xC3\xA9\xC2\xA0ok"},
     };
-    for (const auto& [input, expected] : cases) {
-        SCOPED_TRACE(input);
-        EXPECT_EQ(markup_to_text(input), expected);
-    }
+    expect_each(cases, markup_to_text);
 }
 
 TEST(MarkupToText, CollapsesWhiteSpaceWithoutMakingLines) {
@@ -219,10 +215,7 @@ TEST(MarkupToText, CollapsesWhiteSpaceWithoutMakingLines) {
         {"  a \t\n\v\f\r b  ", "a b "}, {"a\n\nb", "a b"},       {"a<br>\n\n  b", "a\nb"},
         {"<li> \n A", "- A"},           {"a \n<li>b", "a\n- b"}, {"\n", ""},
     };
-    for (const auto& [input, expected] : cases) {
-        SCOPED_TRACE(input);
-        EXPECT_EQ(markup_to_text(input), expected);
-    }
+    expect_each(cases, markup_to_text);
 }
 
 TEST(MarkupToText, RemovesCommentsAndScriptLikeBlocks) {
@@ -246,10 +239,7 @@ TEST(MarkupToText, RemovesCommentsAndScriptLikeBlocks) {
         {"a < b and more", "a "},
         {"a<p class=\"open>b", "a"},
     };
-    for (const auto& [input, expected] : cases) {
-        SCOPED_TRACE(input);
-        EXPECT_EQ(markup_to_text(input), expected);
-    }
+    expect_each(cases, markup_to_text);
 }
 
 struct CleanCase {

@@ -33,6 +33,13 @@ Json article(std::int64_t id) {
     };
 }
 
+std::string repeated(std::string_view text, int times) {
+    std::string out;
+    for (int k = 0; k < times; ++k)
+        out += text;
+    return out;
+}
+
 std::string feed_of(const Json& articles) {
     return Json{{"schema_version", 1}, {"articles", articles}}.dump();
 }
@@ -158,29 +165,11 @@ TEST(ParseNews, RefusesABadArticleWithTheFirstFailingRule) {
         {"no comments", [](Json& a) { a["CommentCount"] = 0; }, "no error"},
         {"title of 480 bytes", [](Json& a) { a["newsTitle"] = std::string(480, 't'); }, "no error"},
         {"title of 481 bytes", [](Json& a) { a["newsTitle"] = std::string(481, 't'); }, long_message},
-        {"title of 240 two-byte letters",
-         [](Json& a) {
-             std::string title;
-             for (int k = 0; k < 240; ++k)
-                 title += "\xC3\xA9";
-             a["newsTitle"] = title;
-         },
+        {"title of 240 two-byte letters", [](Json& a) { a["newsTitle"] = repeated("\xC3\xA9", 240); },
          "no error"},
-        {"title of 241 two-byte letters",
-         [](Json& a) {
-             std::string title;
-             for (int k = 0; k < 241; ++k)
-                 title += "\xC3\xA9";
-             a["newsTitle"] = title;
-         },
+        {"title of 241 two-byte letters", [](Json& a) { a["newsTitle"] = repeated("\xC3\xA9", 241); },
          long_message},
-        {"title counted before entities are decoded",
-         [](Json& a) {
-             std::string title;
-             for (int k = 0; k < 97; ++k)
-                 title += "&amp;";
-             a["newsTitle"] = title;
-         },
+        {"title counted before entities are decoded", [](Json& a) { a["newsTitle"] = repeated("&amp;", 97); },
          long_message},
         {"title of white space", [](Json& a) { a["newsTitle"] = " \t\n "; }, article_message},
         {"title of no-break spaces", [](Json& a) { a["newsTitle"] = "&nbsp;\xC2\xA0&nbsp;"; },
