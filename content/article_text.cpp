@@ -4,6 +4,7 @@
 
 #include "ui/utf8.h"
 
+#include <cassert>
 #include <initializer_list>
 #include <limits>
 #include <unordered_map>
@@ -11,6 +12,11 @@
 namespace quorvel_ui {
 
 namespace {
+
+// An entity name has at most 15 bytes. That bounds the search for its ";" and keeps a numeric reference
+// to 15 digits, which never overflow unsigned long even in base 16, so the value needs no saturation.
+constexpr std::size_t max_name_bytes = 15;
+static_assert(std::numeric_limits<unsigned long>::digits >= 4 * max_name_bytes);
 
 // Only ASCII counts: bytes of 128 and above are parts of UTF-8 sequences and are copied unchanged.
 bool is_space(char c) {
@@ -93,11 +99,10 @@ unsigned digit_value(char c) {
 }
 
 // The number of a character reference, read as strtoul reads it in the C locale (leading white space, a
-// sign, a "0x" prefix in base 16, a minus negating modulo the width of unsigned long, saturation on
-// overflow), except that every byte must belong to the number. False when the reference is invalid.
+// sign, a "0x" prefix in base 16, a minus negating modulo the width of unsigned long), except that every
+// byte must belong to the number. False when the reference is invalid.
 bool read_reference_number(std::string_view digits, unsigned base, std::uint32_t& codepoint) {
-    using Value = unsigned long;
-    constexpr Value max = std::numeric_limits<Value>::max();
+    assert(digits.size() <= max_name_bytes);
     std::size_t k = 0;
     while (k < digits.size() && is_space(digits[k]))
         ++k;
@@ -110,15 +115,10 @@ bool read_reference_number(std::string_view digits, unsigned base, std::uint32_t
         (digits[k + 1] == 'x' || digits[k + 1] == 'X') && digit_value(digits[k + 2]) < 16)
         k += 2;
     const std::size_t first_digit = k;
-    Value value = 0;
-    bool overflow = false;
-    for (unsigned d; k < digits.size() && (d = digit_value(digits[k])) < base; ++k) {
-        if (value > (max - d) / base)
-            overflow = true;
-        else
-            value = value * base + d;
-    }
-    if (k == first_digit || k != digits.size() || overflow)
+    unsigned long value = 0;
+    for (unsigned d; k < digits.size() && (d = digit_value(digits[k])) < base; ++k)
+        value = value * base + d;
+    if (k == first_digit || k != digits.size())
         return false;
     if (negative)
         value = 0 - value;
@@ -207,8 +207,6 @@ std::string markup_to_text(std::string_view html) {
 }
 
 std::string decode_entities(std::string_view text) {
-    // An entity name has at most 15 bytes, so its ";" lies at most 16 bytes after the "&".
-    constexpr std::size_t max_reach = 16;
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -220,7 +218,8 @@ std::string decode_entities(std::string_view text) {
         }
         out.append(text.substr(i, amp - i));
         i = amp;
-        const std::size_t semicolon = text.substr(0, i + max_reach + 1).find(';', i + 1);
+        const std::size_t last_semicolon = i + 1 + max_name_bytes;
+        const std::size_t semicolon = text.substr(0, last_semicolon + 1).find(';', i + 1);
         std::uint32_t codepoint = 0;
         if (semicolon != std::string_view::npos &&
             decode_reference(text.substr(i + 1, semicolon - i - 1), codepoint)) {
