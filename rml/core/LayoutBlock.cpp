@@ -48,9 +48,9 @@ void layout_box(LayoutState& state, Element& element, const BoxEdges& edges, flo
         laid_out_height = layout_flow(state, element, content_width, content_height);
     }
 
-    const float used_height = content_height
-                                  ? *content_height
-                                  : clamp_height(style, laid_out_height, containing_height, edges.vertical());
+    const float used_height =
+        content_height ? *content_height
+                       : clamp_height(element, laid_out_height, containing_height, edges.vertical());
     Element* scrollbar = element.GetVerticalScrollbar();
     if (scrolls_vertically(style)) {
         fit_scrolling_content(state, element, content_width, used_height, laid_out_height);
@@ -75,12 +75,12 @@ void layout_block_level(LayoutState& state, Element& element, float containing_w
         height = size.y;
     } else {
         const std::optional<float> specified =
-            content_size(style, style.width, containing_width, edges.horizontal());
+            content_size(element, style.width, containing_width, edges.horizontal());
         width = specified ? *specified : containing_width - edges.margin_horizontal() - edges.horizontal();
-        width = clamp_width(style, std::max(0.0f, width), containing_width, edges.horizontal());
-        height = content_size(style, style.height, containing_height, edges.vertical());
+        width = clamp_width(element, std::max(0.0f, width), containing_width, edges.horizontal());
+        height = content_size(element, style.height, containing_height, edges.vertical());
         if (height)
-            height = clamp_height(style, *height, containing_height, edges.vertical());
+            height = clamp_height(element, *height, containing_height, edges.vertical());
     }
 
     // Auto margins share what the width leaves of the line; a negative remainder leaves them at zero.

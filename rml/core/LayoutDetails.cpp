@@ -100,8 +100,15 @@ BoxEdges resolve_edges(const ComputedValues& style, float containing_width) {
     return edges;
 }
 
-std::optional<float> content_size(const ComputedValues& style, const Length& length,
-                                  std::optional<float> base, float edges) {
+BoxSizing box_sizing_of(const Element& element) {
+    // Form controls take their width and height as the border box, as RmlUi sizes them.
+    if (element.GetTagName() == "input")
+        return BoxSizing::BorderBox;
+    return element.GetComputedValues().box_sizing;
+}
+
+std::optional<float> content_size(const Element& element, const Length& length, std::optional<float> base,
+                                  float edges) {
     float size = 0;
     if (length.unit == Length::Unit::Px)
         size = length.value;
@@ -109,23 +116,25 @@ std::optional<float> content_size(const ComputedValues& style, const Length& len
         size = length.value * *base / 100.0f;
     else
         return std::nullopt;
-    if (style.box_sizing == BoxSizing::BorderBox)
+    if (box_sizing_of(element) == BoxSizing::BorderBox)
         size -= edges;
     return std::max(0.0f, size);
 }
 
-float clamp_width(const ComputedValues& style, float content_width, float containing_width, float edges) {
-    const float maximum = content_size(style, style.max_width, containing_width, edges)
+float clamp_width(const Element& element, float content_width, float containing_width, float edges) {
+    const ComputedValues& style = element.GetComputedValues();
+    const float maximum = content_size(element, style.max_width, containing_width, edges)
                               .value_or(std::numeric_limits<float>::infinity());
-    const float minimum = content_size(style, style.min_width, containing_width, edges).value_or(0.0f);
+    const float minimum = content_size(element, style.min_width, containing_width, edges).value_or(0.0f);
     return std::max(minimum, std::min(content_width, maximum));
 }
 
-float clamp_height(const ComputedValues& style, float content_height, std::optional<float> containing_height,
+float clamp_height(const Element& element, float content_height, std::optional<float> containing_height,
                    float edges) {
-    const float maximum = content_size(style, style.max_height, containing_height, edges)
+    const ComputedValues& style = element.GetComputedValues();
+    const float maximum = content_size(element, style.max_height, containing_height, edges)
                               .value_or(std::numeric_limits<float>::infinity());
-    const float minimum = content_size(style, style.min_height, containing_height, edges).value_or(0.0f);
+    const float minimum = content_size(element, style.min_height, containing_height, edges).value_or(0.0f);
     return std::max(minimum, std::min(content_height, maximum));
 }
 
@@ -136,8 +145,8 @@ Vector2f replaced_content_size(Element& element, const BoxEdges& edges, float co
     float ratio = 0;
     if (!element.GetIntrinsicDimensions(natural, ratio))
         natural = {0, 0}, ratio = 0;
-    std::optional<float> width = content_size(style, style.width, containing_width, edges.horizontal());
-    std::optional<float> height = content_size(style, style.height, containing_height, edges.vertical());
+    std::optional<float> width = content_size(element, style.width, containing_width, edges.horizontal());
+    std::optional<float> height = content_size(element, style.height, containing_height, edges.vertical());
     const bool height_auto = !height;
     if (!width && !height) {
         width = natural.x;
@@ -147,10 +156,10 @@ Vector2f replaced_content_size(Element& element, const BoxEdges& edges, float co
     } else if (!height) {
         height = ratio > 0 ? *width / ratio : natural.y;
     }
-    const float clamped_width = clamp_width(style, *width, containing_width, edges.horizontal());
+    const float clamped_width = clamp_width(element, *width, containing_width, edges.horizontal());
     if (clamped_width != *width && height_auto && ratio > 0)
         height = clamped_width / ratio;
-    return {clamped_width, clamp_height(style, *height, containing_height, edges.vertical())};
+    return {clamped_width, clamp_height(element, *height, containing_height, edges.vertical())};
 }
 
 IntrinsicWidths content_intrinsic_widths(LayoutState& state, Element& element) {
@@ -196,13 +205,13 @@ IntrinsicWidths outer_intrinsic_widths(LayoutState& state, Element& element, flo
     const ComputedValues& style = element.GetComputedValues();
     const BoxEdges edges = resolve_edges(style, containing_width);
     IntrinsicWidths widths;
-    if (const auto width = content_size(style, style.width, std::nullopt, edges.horizontal()))
+    if (const auto width = content_size(element, style.width, std::nullopt, edges.horizontal()))
         widths = {*width, *width};
     else
         widths = content_intrinsic_widths(state, element);
     const float outside = edges.horizontal() + edges.margin_horizontal();
-    widths.min = clamp_width(style, widths.min, containing_width, edges.horizontal()) + outside;
-    widths.max = clamp_width(style, widths.max, containing_width, edges.horizontal()) + outside;
+    widths.min = clamp_width(element, widths.min, containing_width, edges.horizontal()) + outside;
+    widths.max = clamp_width(element, widths.max, containing_width, edges.horizontal()) + outside;
     return widths;
 }
 

@@ -81,12 +81,14 @@ void hide_subtree(Element& element);
 // Percentages of margins and padding refer to the containing block's width.
 BoxEdges resolve_edges(const ComputedValues& style, float containing_width);
 
-// A width, height, min- or max- property as a content-box size, honouring box-sizing; nullopt for auto, none,
-// and percentages of an indefinite base.
-std::optional<float> content_size(const ComputedValues& style, const Length& length,
-                                  std::optional<float> base, float edges);
-float clamp_width(const ComputedValues& style, float content_width, float containing_width, float edges);
-float clamp_height(const ComputedValues& style, float content_height, std::optional<float> containing_height,
+// Whether width and height give the content box or the border box of an element.
+BoxSizing box_sizing_of(const Element& element);
+// A width, height, min- or max- property of `element` as a content-box size, honouring its box sizing;
+// nullopt for auto, none, and percentages of an indefinite base.
+std::optional<float> content_size(const Element& element, const Length& length, std::optional<float> base,
+                                  float edges);
+float clamp_width(const Element& element, float content_width, float containing_width, float edges);
+float clamp_height(const Element& element, float content_height, std::optional<float> containing_height,
                    float edges);
 
 // The content-box size of a replaced element from its natural size, its width and height properties and its

@@ -14,10 +14,13 @@ class FontEngine;
 // viewport as its containing block) in a viewport of the given pixel size. Boxes come out in context pixels.
 //
 // Scrolling: for an element whose overflow-y is auto or scroll, LayoutBox::scroll_height is the height of its
-// scrollable content including its vertical padding (never less than its padding box), and scroll_top, which
-// the caller may change between layouts, is kept and clamped to [0, scroll_height - padding box height]. Its
-// vertical scrollbar (Element::GetVerticalScrollbar) is laid out only while the content overflows, and then
-// narrows the content by its margin box width.
+// content (never less than its content box), and scroll_top, which the caller may change between layouts, is
+// kept and clamped to [0, scroll_height - content box height]; the children move up by it. Its vertical
+// scrollbar (Element::GetVerticalScrollbar) is laid out only while the content overflows, inside the padding
+// box along its right edge, and then narrows the content by its margin box width.
+//
+// Clipping: LayoutBox::clipped and the clip rectangle give the region an element is drawn within: the padding
+// boxes of its ancestors that clip (overflow other than visible, or `clip: always`), intersected.
 void LayoutDocument(ElementDocument& document, Vector2f viewport);
 // The same with a given font engine instead of GetFontEngine().
 void LayoutDocument(ElementDocument& document, Vector2f viewport, FontEngine& fonts);

@@ -131,24 +131,24 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
         const Length& main_length = row ? style.width : style.height;
         std::optional<float> base;
         if (!style.flex_basis.is_auto())
-            base = content_size(style, style.flex_basis, definite_main, main_edges);
+            base = content_size(child, style.flex_basis, definite_main, main_edges);
         if (!base)
-            base = content_size(style, main_length, definite_main, main_edges);
+            base = content_size(child, main_length, definite_main, main_edges);
         if (row) {
-            item.min_main = content_size(style, style.min_width, content_width, main_edges).value_or(0.0f);
+            item.min_main = content_size(child, style.min_width, content_width, main_edges).value_or(0.0f);
             item.max_main =
-                content_size(style, style.max_width, content_width, main_edges).value_or(unlimited);
+                content_size(child, style.max_width, content_width, main_edges).value_or(unlimited);
             if (!base)
                 base = is_replaced(child)
                            ? replaced_content_size(child, edges, content_width, content_height).x
                            : content_intrinsic_widths(state, child).max;
         } else {
-            item.min_main = content_size(style, style.min_height, content_height, main_edges).value_or(0.0f);
+            item.min_main = content_size(child, style.min_height, content_height, main_edges).value_or(0.0f);
             item.max_main =
-                content_size(style, style.max_height, content_height, main_edges).value_or(unlimited);
+                content_size(child, style.max_height, content_height, main_edges).value_or(unlimited);
             // Across a column: the width property, else stretched to the container, else fitted to the
             // content.
-            const auto width = content_size(style, style.width, content_width, edges.horizontal());
+            const auto width = content_size(child, style.width, content_width, edges.horizontal());
             const bool stretch =
                 align == AlignItems::Stretch && !edges.auto_margin[Left] && !edges.auto_margin[Right];
             if (is_replaced(child))
@@ -160,7 +160,7 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
             else
                 item.cross_width = shrink_to_fit_width(state, child, edges, content_width);
             item.cross_width =
-                clamp_width(style, std::max(0.0f, item.cross_width), content_width, edges.horizontal());
+                clamp_width(child, std::max(0.0f, item.cross_width), content_width, edges.horizontal());
             if (!base) {
                 if (is_replaced(child)) {
                     base = replaced_content_size(child, edges, content_width, content_height).y;
@@ -209,7 +209,7 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
         if (row) {
             const bool stretch = align == AlignItems::Stretch && style.height.is_auto() &&
                                  !edges.auto_margin[Top] && !edges.auto_margin[Bottom];
-            std::optional<float> height = content_size(style, style.height, content_height, edges.vertical());
+            std::optional<float> height = content_size(child, style.height, content_height, edges.vertical());
             if (!height && is_replaced(child)) {
                 Vector2f natural;
                 float ratio = 0;
@@ -219,7 +219,7 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
             if (!height && stretch && content_height)
                 height = *content_height - edges.margin_vertical() - edges.vertical();
             if (height)
-                height = clamp_height(style, std::max(0.0f, *height), content_height, edges.vertical());
+                height = clamp_height(child, std::max(0.0f, *height), content_height, edges.vertical());
             layout_box(state, child, edges, item.target, height, content_height);
             line_cross = std::max(line_cross, child.GetLayoutBox().size.y + edges.margin_vertical());
         } else {
@@ -244,7 +244,7 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
         if (row && align == AlignItems::Stretch && style.height.is_auto() && !content_height &&
             !edges.auto_margin[Top] && !edges.auto_margin[Bottom]) {
             const float height =
-                clamp_height(style, std::max(0.0f, line_cross - edges.margin_vertical() - edges.vertical()),
+                clamp_height(child, std::max(0.0f, line_cross - edges.margin_vertical() - edges.vertical()),
                              content_height, edges.vertical());
             if (height != box.size.y - edges.vertical())
                 layout_box(state, child, edges, item.target, height, content_height);

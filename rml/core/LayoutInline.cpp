@@ -174,13 +174,13 @@ private:
                 content_width = size.x;
                 content_height = size.y;
             } else {
-                const auto specified = content_size(style, style.width, width, edges.horizontal());
-                content_width = clamp_width(
-                    style, specified ? *specified : shrink_to_fit_width(state, node, edges, width), width,
-                    edges.horizontal());
-                content_height = content_size(style, style.height, std::nullopt, edges.vertical());
+                const auto specified = content_size(node, style.width, width, edges.horizontal());
+                content_width =
+                    clamp_width(node, specified ? *specified : shrink_to_fit_width(state, node, edges, width),
+                                width, edges.horizontal());
+                content_height = content_size(node, style.height, std::nullopt, edges.vertical());
                 if (content_height)
-                    content_height = clamp_height(style, *content_height, std::nullopt, edges.vertical());
+                    content_height = clamp_height(node, *content_height, std::nullopt, edges.vertical());
             }
             layout_box(state, node, edges, content_width, content_height, std::nullopt);
             atomic.width = node.GetLayoutBox().size.x + edges.margin_horizontal();

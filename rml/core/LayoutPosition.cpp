@@ -53,7 +53,7 @@ Vector2f layout_absolute(LayoutState& state, Element& element, const Rectangle& 
         width = size.x;
         height = size.y;
     } else {
-        const auto specified = content_size(style, style.width, containing_width, edges.horizontal());
+        const auto specified = content_size(element, style.width, containing_width, edges.horizontal());
         if (specified)
             width = *specified;
         else if (left && right)
@@ -61,12 +61,12 @@ Vector2f layout_absolute(LayoutState& state, Element& element, const Rectangle& 
         else
             width = shrink_to_fit_width(state, element, edges,
                                         containing_width - left.value_or(0) - right.value_or(0));
-        width = clamp_width(style, std::max(0.0f, width), containing_width, edges.horizontal());
-        height = content_size(style, style.height, containing_height, edges.vertical());
+        width = clamp_width(element, std::max(0.0f, width), containing_width, edges.horizontal());
+        height = content_size(element, style.height, containing_height, edges.vertical());
         if (!height && top && bottom)
             height = containing_height - *top - *bottom - edges.margin_vertical() - edges.vertical();
         if (height)
-            height = clamp_height(style, std::max(0.0f, *height), containing_height, edges.vertical());
+            height = clamp_height(element, std::max(0.0f, *height), containing_height, edges.vertical());
     }
     layout_box(state, element, edges, width, height, containing_height);
 

@@ -13,15 +13,15 @@ namespace {
 float place_part(Element& part, float bar_width, std::optional<float> fill, float top, float origin_x) {
     const ComputedValues& style = part.GetComputedValues();
     const BoxEdges edges = resolve_edges(style, bar_width);
-    const auto specified_width = content_size(style, style.width, bar_width, edges.horizontal());
+    const auto specified_width = content_size(part, style.width, bar_width, edges.horizontal());
     const float width = clamp_width(
-        style,
+        part,
         specified_width.value_or(std::max(0.0f, bar_width - edges.margin_horizontal() - edges.horizontal())),
         bar_width, edges.horizontal());
-    float height = content_size(style, style.height, std::nullopt, edges.vertical()).value_or(0.0f);
+    float height = content_size(part, style.height, std::nullopt, edges.vertical()).value_or(0.0f);
     if (fill)
         height = std::max(0.0f, *fill - edges.margin_vertical() - edges.vertical());
-    height = clamp_height(style, height, std::nullopt, edges.vertical());
+    height = clamp_height(part, height, std::nullopt, edges.vertical());
     LayoutBox& box = part.GetLayoutBox();
     box.visible = true;
     box.margin = edges.margin;
@@ -69,8 +69,8 @@ void place_scrollbar_parts(Element& bar, float client_height, float scroll_heigh
         const ComputedValues& style = slider->GetComputedValues();
         const BoxEdges edges = resolve_edges(style, width);
         const float length =
-            std::min(track_height, clamp_height(style, track_height * share - edges.vertical(), std::nullopt,
-                                                edges.vertical()) +
+            std::min(track_height, clamp_height(*slider, track_height * share - edges.vertical(),
+                                                std::nullopt, edges.vertical()) +
                                        edges.vertical());
         const float range = scroll_height - client_height;
         const float travel = range > 0 ? (track_height - length) * scroll_top / range : 0;
@@ -83,8 +83,7 @@ void place_scrollbar_parts(Element& bar, float client_height, float scroll_heigh
 float fit_scrolling_content(LayoutState& state, Element& element, float content_width, float content_height,
                             float laid_out_height) {
     LayoutBox& box = element.GetLayoutBox();
-    const float vertical_padding = box.padding.top + box.padding.bottom;
-    const float client_height = content_height + vertical_padding;
+    const float client_height = content_height + box.padding.top + box.padding.bottom;
     Element* bar = element.GetVerticalScrollbar();
     float used = laid_out_height;
 
@@ -92,8 +91,7 @@ float fit_scrolling_content(LayoutState& state, Element& element, float content_
         const ComputedValues& bar_style = bar->GetComputedValues();
         const BoxEdges bar_edges = resolve_edges(bar_style, content_width);
         const float bar_width = clamp_width(
-            bar_style,
-            content_size(bar_style, bar_style.width, content_width, bar_edges.horizontal()).value_or(0.0f),
+            *bar, content_size(*bar, bar_style.width, content_width, bar_edges.horizontal()).value_or(0.0f),
             content_width, bar_edges.horizontal());
         const float bar_outer = bar_width + bar_edges.horizontal() + bar_edges.margin_horizontal();
         const float narrower = std::max(0.0f, content_width - bar_outer);
@@ -117,10 +115,10 @@ float fit_scrolling_content(LayoutState& state, Element& element, float content_
         hide_subtree(*bar);
     }
 
-    box.scroll_height = std::max(client_height, used + vertical_padding);
-    box.scroll_top = std::clamp(box.scroll_top, 0.0f, box.scroll_height - client_height);
+    box.scroll_height = std::max(content_height, used);
+    box.scroll_top = std::clamp(box.scroll_top, 0.0f, box.scroll_height - content_height);
     if (bar && bar->GetLayoutBox().visible)
-        place_scrollbar_parts(*bar, client_height, box.scroll_height, box.scroll_top);
+        place_scrollbar_parts(*bar, content_height, box.scroll_height, box.scroll_top);
     return used;
 }
 

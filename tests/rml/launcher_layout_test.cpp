@@ -1,0 +1,298 @@
+// Layout of the launcher document with its theme, as the window shows it: at 800 x 600 with dp ratio 1 and
+// at 1600 x 1200 with ratio 2, with the news teaser and with an article list. Over a temporary folder holding
+// the generated document, the theme and the two fonts.
+#include "rml/core/Element.h"
+#include "tests/rml/headless_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Rml::Element;
+using Rml::LayoutBox;
+using Rml::String;
+
+// One article as the news panel writes it.
+String article(int index, const String& title, const String& summary) {
+    const String i = std::to_string(index);
+    return "<div class=\"article\"><div class=\"article-row\"><div class=\"article-image\"><img "
+           "id=\"news-image-" +
+           i +
+           "\" src=\"assets/news-default.jpg\"/></div><div class=\"article-copy\"><div "
+           "class=\"article-title\">" +
+           title + "</div><div class=\"article-summary\">" + summary +
+           "</div></div><div class=\"article-meta\"><div class=\"article-time\">12 March 2026</div><div>The "
+           "team"
+           "</div><div>3 comments</div></div><div class=\"article-actions\"><input type=\"button\" "
+           "class=\"article-toggle\" id=\"news-toggle-" +
+           i + "\" value=\"READ MORE\"/><input type=\"button\" class=\"article-link\" id=\"news-open-" + i +
+           "\" value=\"VIEW ON WEBSITE\"/></div></div><div class=\"article-body\" id=\"news-body-" + i +
+           "\" style=\"display:none;\">First line.<br/>Second line.</div></div>";
+}
+
+class LauncherLayoutTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::path(testing::TempDir()) /
+                 ("launcher-layout-" + String(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(folder / "ui/assets");
+        const std::filesystem::path source = QUORVEL_SOURCE_DIR;
+        const auto copy = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+        };
+        copy(QUORVEL_LAUNCHER_DOCUMENT, folder / "ui/launcher.rml");
+        copy(source / "ui/theme.rcss", folder / "ui/theme.rcss");
+        copy(source / "ui/assets/Arimo.ttf", folder / "ui/assets/Arimo.ttf");
+        copy(source / "ui/assets/Cinzel.ttf", folder / "ui/assets/Cinzel.ttf");
+        engine = std::make_unique<rml_test::HeadlessEngine>(folder);
+    }
+    void TearDown() override {
+        engine.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    Rml::ElementDocument& open(Rml::Vector2i size, float ratio) {
+        document = &engine->load("ui/launcher.rml", size, ratio);
+        return *document;
+    }
+    Element& by_id(const char* id) {
+        Element* element = document->GetElementById(id);
+        if (!element)
+            throw std::runtime_error(String("no element ") + id);
+        return *element;
+    }
+    const LayoutBox& box(const char* id) { return by_id(id).GetLayoutBox(); }
+    static float right(const LayoutBox& box) { return box.position.x + box.size.x; }
+    static float bottom(const LayoutBox& box) { return box.position.y + box.size.y; }
+    // The first child of an element with the given tag.
+    Element& child_tagged(const char* id, const char* tag) {
+        Element& parent = by_id(id);
+        for (int i = 0; i < parent.GetNumChildren(); ++i)
+            if (parent.GetChild(i)->GetTagName() == tag)
+                return *parent.GetChild(i);
+        throw std::runtime_error(String("no ") + tag + " in " + id);
+    }
+    void show_articles(const String& markup) {
+        by_id("news").SetInnerRML(markup);
+        document->GetContext()->Update();
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<rml_test::HeadlessEngine> engine;
+    Rml::ElementDocument* document = nullptr;
+};
+
+TEST_F(LauncherLayoutTest, TheRegionsStackAsTheThemeDescribes) {
+    for (const float dp : {1.0f, 2.0f}) {
+        SCOPED_TRACE(dp);
+        open({static_cast<int>(800 * dp), static_cast<int>(600 * dp)}, dp);
+        const float width = 800 * dp;
+        const float height = 600 * dp;
+
+        const LayoutBox& titlebar = box("titlebar");
+        EXPECT_EQ(titlebar.position, (Rml::Vector2f{0, 0}));
+        EXPECT_FLOAT_EQ(titlebar.size.x, width);
+        EXPECT_FLOAT_EQ(titlebar.content_size().y, 36 * dp);
+        EXPECT_FLOAT_EQ(titlebar.border.bottom, 1 * dp);
+
+        const LayoutBox& hero = box("hero");
+        EXPECT_FLOAT_EQ(hero.position.y, bottom(titlebar));
+        EXPECT_FLOAT_EQ(hero.size.y, 150 * dp);
+        const LayoutBox& picture = child_tagged("hero", "img").GetLayoutBox();
+        EXPECT_FLOAT_EQ(picture.size.x, 800 * dp);
+        EXPECT_FLOAT_EQ(picture.size.y, 800 * dp * 768 / 2000);
+        EXPECT_FLOAT_EQ(picture.position.x + picture.size.x / 2, width / 2);
+        EXPECT_FLOAT_EQ(picture.position.y, hero.position.y - 68 * dp);
+        EXPECT_TRUE(picture.clipped);
+        EXPECT_EQ(picture.clip_position, hero.position);
+
+        const LayoutBox& navigation = box("navigation");
+        EXPECT_FLOAT_EQ(navigation.position.y, bottom(hero));
+        EXPECT_FLOAT_EQ(navigation.size.y, 37 * dp);
+
+        const LayoutBox& close = box("close");
+        const LayoutBox& minimise = box("minimise");
+        EXPECT_FLOAT_EQ(right(close), width);
+        EXPECT_FLOAT_EQ(right(minimise), close.position.x);
+        for (const LayoutBox* button : {&close, &minimise}) {
+            EXPECT_EQ(button->size, (Rml::Vector2f{46 * dp, 35 * dp}));
+            EXPECT_FLOAT_EQ(button->position.y, 0.5f * dp) << "centred in the 36 dp bar";
+        }
+
+        const LayoutBox& footer = box("footer");
+        const LayoutBox& play = box("play");
+        EXPECT_EQ(play.size, (Rml::Vector2f{200 * dp, 52 * dp}));
+        EXPECT_FLOAT_EQ(right(play), width - 24 * dp);
+        EXPECT_FLOAT_EQ(right(footer), width - 24 * dp);
+        EXPECT_FLOAT_EQ(bottom(footer), height - 18 * dp);
+        EXPECT_GE(play.position.y, footer.position.y + 15 * dp);
+
+        const LayoutBox& content = box("content");
+        EXPECT_FLOAT_EQ(content.position.x, 22 * dp);
+        EXPECT_FLOAT_EQ(content.size.x, width - 44 * dp);
+        EXPECT_FLOAT_EQ(content.position.y, bottom(navigation) + 16 * dp);
+        EXPECT_FLOAT_EQ(bottom(content) + 16 * dp, footer.position.y);
+        EXPECT_GE(content.size.y, 170 * dp);
+
+        const LayoutBox& news_footer = box("news-footer");
+        EXPECT_FLOAT_EQ(right(news_footer), right(content) - 1 * dp - 24 * dp);
+        EXPECT_FLOAT_EQ(bottom(news_footer), bottom(content) - 1 * dp - 20 * dp);
+
+        EXPECT_FALSE(box("install-panel").visible);
+        EXPECT_FLOAT_EQ(box("news-heading").position.y, content.position.y + 13 * dp)
+            << "the hidden install panel takes no room";
+        EXPECT_FALSE(by_id("content").GetVerticalScrollbar()->GetLayoutBox().visible)
+            << "the teaser fits the panel";
+    }
+}
+
+TEST_F(LauncherLayoutTest, EveryBoxIsExactlyDoubledAtTwiceTheRatio) {
+    String markup;
+    for (int i = 0; i < 8; ++i)
+        markup += article(i, "Patch notes for the Emberhold season, part " + std::to_string(i),
+                          "New quests, a rebalanced forge and the return of the night market.");
+    std::vector<std::pair<const Element*, LayoutBox>> single;
+    const std::function<void(const Element&, std::vector<LayoutBox>&)> collect =
+        [&](const Element& element, std::vector<LayoutBox>& out) {
+            out.push_back(element.GetLayoutBox());
+            if (const Element* bar = element.GetVerticalScrollbar())
+                collect(*bar, out);
+            for (int i = 0; i < element.GetNumChildren(); ++i)
+                collect(*element.GetChild(i), out);
+        };
+    std::vector<LayoutBox> at_one, at_two;
+    for (const float dp : {1.0f, 2.0f}) {
+        open({static_cast<int>(800 * dp), static_cast<int>(600 * dp)}, dp);
+        show_articles(markup);
+        collect(*document, dp == 1 ? at_one : at_two);
+    }
+    ASSERT_EQ(at_one.size(), at_two.size());
+    int visible = 0;
+    for (std::size_t i = 0; i < at_one.size(); ++i) {
+        SCOPED_TRACE(i);
+        const LayoutBox& one = at_one[i];
+        const LayoutBox& two = at_two[i];
+        ASSERT_EQ(one.visible, two.visible);
+        if (!one.visible)
+            continue;
+        ++visible;
+        EXPECT_EQ(two.position, one.position * 2);
+        EXPECT_EQ(two.size, one.size * 2);
+        EXPECT_EQ(two.clip_position, one.clip_position * 2);
+        EXPECT_EQ(two.clip_size, one.clip_size * 2);
+        EXPECT_EQ(two.scroll_height, one.scroll_height * 2);
+        ASSERT_EQ(two.runs.size(), one.runs.size());
+        for (std::size_t run = 0; run < one.runs.size(); ++run) {
+            EXPECT_EQ(two.runs[run].text, one.runs[run].text);
+            EXPECT_EQ(two.runs[run].position, one.runs[run].position * 2);
+            EXPECT_EQ(two.runs[run].width, one.runs[run].width * 2);
+        }
+    }
+    EXPECT_GT(visible, 150);
+}
+
+TEST_F(LauncherLayoutTest, ArticleTitlesEndInAnEllipsisAndLongSummariesWrap) {
+    open({800, 600}, 1);
+    const String long_title =
+        "An extraordinarily long announcement title that cannot possibly fit in its column";
+    const String long_word(160, 'x');
+    show_articles(article(0, long_title, long_word) + article(1, "Short title", "Short summary."));
+
+    Element& first = *by_id("news").GetChild(0);
+    Element* title = nullptr;
+    Element* summary = nullptr;
+    Element* copy = nullptr;
+    const std::function<void(Element&)> find = [&](Element& element) {
+        const String classes = element.GetClassNames();
+        if (classes == "article-title" && !title)
+            title = &element;
+        if (classes == "article-summary" && !summary)
+            summary = &element;
+        if (classes == "article-copy" && !copy)
+            copy = &element;
+        for (int i = 0; i < element.GetNumChildren(); ++i)
+            find(*element.GetChild(i));
+    };
+    find(first);
+    ASSERT_TRUE(title && summary && copy);
+
+    const LayoutBox& copy_box = copy->GetLayoutBox();
+    const LayoutBox& title_box = title->GetLayoutBox();
+    EXPECT_FLOAT_EQ(title_box.size.x, copy_box.size.x);
+    EXPECT_FLOAT_EQ(title_box.size.y, 15 * 1.15f);
+    const LayoutBox& title_text = title->GetChild(0)->GetLayoutBox();
+    ASSERT_EQ(title_text.runs.size(), 1u);
+    const String& shown = title_text.runs[0].text;
+    ASSERT_TRUE(shown.ends_with("\xE2\x80\xA6"));
+    EXPECT_TRUE(long_title.starts_with(shown.substr(0, shown.size() - 3)));
+    EXPECT_LE(title_text.runs[0].position.x + title_text.runs[0].width, right(title_box));
+    EXPECT_TRUE(title_text.clipped);
+
+    const LayoutBox& summary_text = summary->GetChild(0)->GetLayoutBox();
+    ASSERT_GT(summary_text.runs.size(), 2u);
+    String joined;
+    for (const Rml::TextRun& run : summary_text.runs) {
+        EXPECT_LE(run.position.x + run.width, right(summary->GetLayoutBox()) + 1e-3f);
+        joined += run.text;
+    }
+    EXPECT_EQ(joined, long_word);
+    EXPECT_FLOAT_EQ(summary->GetLayoutBox().size.y, 12 * 1.35f * summary_text.runs.size());
+
+    // The picture box, the copy, the meta column and the buttons share the row.
+    const LayoutBox& row = copy->GetParentNode()->GetLayoutBox();
+    const LayoutBox& picture = by_id("news-image-0").GetLayoutBox();
+    EXPECT_EQ(picture.size, (Rml::Vector2f{44, 44}));
+    EXPECT_FLOAT_EQ(copy_box.position.x, picture.position.x + 44 + 12);
+    const LayoutBox& toggle = by_id("news-toggle-0").GetLayoutBox();
+    EXPECT_FLOAT_EQ(toggle.size.x, 88) << "form controls are sized by their border box";
+    EXPECT_FLOAT_EQ(right(toggle) + (104 - toggle.size.x) / 2, right(row));
+    EXPECT_FALSE(by_id("news-body-0").GetLayoutBox().visible);
+    EXPECT_TRUE(by_id("news-toggle-1").GetLayoutBox().visible);
+}
+
+TEST_F(LauncherLayoutTest, TheContentPanelScrollsALongListUnlessTheInstallationShows) {
+    open({800, 600}, 1);
+    String markup;
+    for (int i = 0; i < 20; ++i)
+        markup += article(i, "Title " + std::to_string(i), "Summary of the article.");
+    show_articles(markup);
+
+    Element& content = by_id("content");
+    Element* bar = content.GetVerticalScrollbar();
+    ASSERT_NE(bar, nullptr);
+    const LayoutBox& panel = content.GetLayoutBox();
+    const LayoutBox& bar_box = bar->GetLayoutBox();
+    ASSERT_TRUE(bar_box.visible);
+    EXPECT_FLOAT_EQ(bar_box.size.x, 8);
+    EXPECT_FLOAT_EQ(right(bar_box), right(panel) - 1);
+    EXPECT_FLOAT_EQ(bar_box.size.y, panel.size.y - 2);
+    EXPECT_GT(panel.scroll_height, panel.content_size().y);
+    // The list gives the bar its width and margin.
+    EXPECT_FLOAT_EQ(box("news").size.x, panel.content_size().x - 12);
+    for (int i = 0; i < bar->GetNumChildren(); ++i) {
+        const Element& part = *bar->GetChild(i);
+        if (part.GetTagName() == "sliderbar") {
+            EXPECT_GE(part.GetLayoutBox().size.y, 20);
+        } else if (part.GetTagName() != "slidertrack") {
+            EXPECT_FLOAT_EQ(part.GetLayoutBox().size.y, 0) << part.GetTagName();
+        }
+    }
+
+    // With the installation panel, the panel stops scrolling.
+    content.SetClass("installation", true);
+    by_id("install-panel").SetProperty("display", "block");
+    document->GetContext()->Update();
+    EXPECT_TRUE(box("install-panel").visible);
+    EXPECT_TRUE(bar == nullptr || !content.GetVerticalScrollbar() ||
+                !content.GetVerticalScrollbar()->GetLayoutBox().visible);
+    EXPECT_FLOAT_EQ(box("news").size.x, panel.content_size().x);
+    EXPECT_FLOAT_EQ(box("install-path").size.y, 34);
+    EXPECT_FLOAT_EQ(right(box("install-browse")), right(box("install-location-row")));
+    EXPECT_FLOAT_EQ(box("install-browse").size.x, 104);
+}
+
+} // namespace
