@@ -5,10 +5,28 @@
 #include "rml/backends/RenderInterface_GL3_Loader.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <stdexcept>
 
 namespace quorvel_test {
+namespace {
+
+// The GL driver's libraries stay mapped after the context goes, so that a leak report at exit can name the
+// library an allocation came from (and the sanitizer suppressions can match it).
+void keep_loaded_libraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name && *info->dlpi_name)
+                if (void* handle = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+                    dlclose(handle);
+            return 0;
+        },
+        nullptr);
+}
+
+} // namespace
 
 GlTestWindow::GlTestWindow(int width, int height) : width(width), height(height) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
@@ -32,6 +50,7 @@ GlTestWindow::GlTestWindow(int width, int height) : width(width), height(height)
         SDL_Quit();
         throw std::runtime_error(reason);
     }
+    keep_loaded_libraries();
 }
 
 GlTestWindow::~GlTestWindow() {
