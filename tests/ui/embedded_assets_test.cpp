@@ -22,8 +22,16 @@ constexpr const char* fixed_order[] = {"ui/launcher.rml",           "ui/theme.rc
                                        "ui/assets/Cinzel-OFL.txt",  "ui/assets/Arimo-LICENSE.txt",
                                        "ui/THIRD-PARTY-NOTICES.txt"};
 
+// Where the build takes each embedded file from: the tree, except for the launcher document, which the build
+// may generate.
+std::filesystem::path source_path(std::string_view path) {
+    if (path == "ui/launcher.rml")
+        return QUORVEL_LAUNCHER_DOCUMENT;
+    return std::filesystem::path(QUORVEL_SOURCE_DIR) / path;
+}
+
 std::string source_file(std::string_view path) {
-    std::ifstream in(std::filesystem::path(QUORVEL_SOURCE_DIR) / path, std::ios::binary);
+    std::ifstream in(source_path(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -51,7 +59,7 @@ TEST(EmbeddedAssets, RowsKeepTheFixedOrderAndTheFilesVerbatimBytes) {
     }
     // Everything but the document and theme is always present; those two once they exist in the tree.
     for (std::size_t i = 0; i < std::size(fixed_order); ++i)
-        if (i >= 2 || std::filesystem::exists(std::filesystem::path(QUORVEL_SOURCE_DIR) / fixed_order[i])) {
+        if (i >= 2 || std::filesystem::exists(source_path(fixed_order[i]))) {
             EXPECT_NE(asset(fixed_order[i]), nullptr) << fixed_order[i];
         }
 }

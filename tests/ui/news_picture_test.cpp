@@ -50,7 +50,7 @@ TEST(NewsPicture, ColourIsPremultipliedRoundingDown) {
                            {Pixel{255, 1, 254, 255}, Pixel{255, 1, 254, 255}},
                            {Pixel{3, 255, 128, 1}, Pixel{0, 1, 0, 1}}}) {
         const auto texture =
-            news_picture_texture(quorvel_test::png_rgba(10, 10, [in](int, int) { return in; }));
+            news_picture_texture(quorvel_test::png_rgba(10, 10, [pixel = in](int, int) { return pixel; }));
         ASSERT_TRUE(texture);
         const unsigned char* p = texel(*texture, 17, 40);
         EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{out.r, out.g, out.b, out.a}));
