@@ -210,7 +210,8 @@ RenderInterface_GL3::RenderInterface_GL3() : state(std::make_unique<Rml::GL3::Re
 }
 
 RenderInterface_GL3::~RenderInterface_GL3() {
-    if (!state->program)
+    // Once the functions are unloaded the context is going away, and its objects with it.
+    if (!state->program || !gl().DeleteProgram)
         return;
     const Rml::GL3::Functions& f = gl();
     f.DeleteTextures(1, &state->white_texture);
@@ -252,6 +253,10 @@ void RenderInterface_GL3::EndFrame() {
 
 Rml::CompiledGeometryHandle RenderInterface_GL3::CompileGeometry(Rml::Span<const Rml::Vertex> vertices,
                                                                  Rml::Span<const int> indices) {
+    // An index past the vertices would make the driver read outside the vertex buffer.
+    for (int index : indices)
+        if (index < 0 || static_cast<std::size_t>(index) >= vertices.size())
+            return 0;
     auto geometry =
         new Rml::GL3::CompiledGeometry{{vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}};
     return reinterpret_cast<Rml::CompiledGeometryHandle>(geometry);

@@ -132,6 +132,14 @@ TEST_F(RenderInterfaceGL3Test, GenerateTextureRefusesTooFewBytesAndEmptySizes) {
     EXPECT_EQ(renderer->LoadTexture(dimensions, "anything.tga"), 0u);
 }
 
+TEST_F(RenderInterfaceGL3Test, GeometryWithIndicesOutsideItsVerticesIsRefused) {
+    Quad q = quad(0, 0, 64, 64, {255, 255, 255, 255});
+    q.indices.back() = 4;
+    EXPECT_EQ(renderer->CompileGeometry(q.vertices, q.indices), 0u);
+    q.indices.back() = -1;
+    EXPECT_EQ(renderer->CompileGeometry(q.vertices, q.indices), 0u);
+}
+
 TEST_F(RenderInterfaceGL3Test, RoundedBoxGeometryLeavesCornersClear) {
     Rml::BoxStyle box;
     box.position = {8, 8};
