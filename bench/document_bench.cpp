@@ -23,7 +23,7 @@ class SourceFiles : public Rml::FileInterface {
 public:
     Rml::FileHandle Open(const Rml::String& path) override {
         const std::string real = path == "ui/launcher.rml" ? std::string(QUORVEL_LAUNCHER_DOCUMENT)
-                                                            : std::string(QUORVEL_SOURCE_DIR) + "/" + path;
+                                                           : std::string(QUORVEL_SOURCE_DIR) + "/" + path;
         return reinterpret_cast<Rml::FileHandle>(std::fopen(real.c_str(), "rb"));
     }
     void Close(Rml::FileHandle file) override { std::fclose(reinterpret_cast<std::FILE*>(file)); }
@@ -32,7 +32,9 @@ public:
     }
     bool Seek(Rml::FileHandle file, long offset, int origin) override {
         return std::fseek(reinterpret_cast<std::FILE*>(file), offset,
-                          origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END) == 0;
+                          origin == 0   ? SEEK_SET
+                          : origin == 1 ? SEEK_CUR
+                                        : SEEK_END) == 0;
     }
     std::size_t Tell(Rml::FileHandle file) override {
         return static_cast<std::size_t>(std::ftell(reinterpret_cast<std::FILE*>(file)));
@@ -41,7 +43,9 @@ public:
 
 class NullRenderer : public Rml::RenderInterface {
 public:
-    Rml::CompiledGeometryHandle CompileGeometry(Rml::Span<const Rml::Vertex>, Rml::Span<const int>) override { return 1; }
+    Rml::CompiledGeometryHandle CompileGeometry(Rml::Span<const Rml::Vertex>, Rml::Span<const int>) override {
+        return 1;
+    }
     void RenderGeometry(Rml::CompiledGeometryHandle, Rml::Vector2f, Rml::TextureHandle) override {}
     void ReleaseGeometry(Rml::CompiledGeometryHandle) override {}
     Rml::TextureHandle LoadTexture(Rml::Vector2i& dimensions, const Rml::String& source) override {
@@ -65,17 +69,26 @@ std::string articles(int count) {
     std::string markup;
     for (int index = 0; index < count; ++index) {
         const std::string i = std::to_string(index);
-        markup += "<div class=\"article\"><div class=\"article-row\"><div class=\"article-image\"><img id=\"news-image-" + i +
-                  "\" src=\"assets/news-default.jpg\"/></div><div class=\"article-copy\"><div class=\"article-title\">"
-                  "Patch notes for the Emberhold season, part " + i +
-                  "</div><div class=\"article-summary\">The ember roads open again: new quests, a rebalanced forge and "
-                  "the return of the night market.</div></div><div class=\"article-meta\"><div class=\"article-time\">"
-                  "12 March 2026</div><div>The Quorvel team</div><div>" + i +
-                  " comments</div></div><div class=\"article-actions\"><input type=\"button\" class=\"article-toggle\" "
-                  "id=\"news-toggle-" + i +
-                  "\" value=\"READ MORE\"/><input type=\"button\" class=\"article-link\" id=\"news-open-" + i +
-                  "\" value=\"VIEW ON WEBSITE\"/></div></div><div class=\"article-body\" id=\"news-body-" + i +
-                  "\" style=\"display:none;\">First line of the article.<br/>Second line.</div></div>";
+        markup +=
+            "<div class=\"article\"><div class=\"article-row\"><div class=\"article-image\"><img "
+            "id=\"news-image-" +
+            i +
+            "\" src=\"assets/news-default.jpg\"/></div><div class=\"article-copy\"><div "
+            "class=\"article-title\">"
+            "Patch notes for the Emberhold season, part " +
+            i +
+            "</div><div class=\"article-summary\">The ember roads open again: new quests, a rebalanced forge "
+            "and "
+            "the return of the night market.</div></div><div class=\"article-meta\"><div "
+            "class=\"article-time\">"
+            "12 March 2026</div><div>The Quorvel team</div><div>" +
+            i +
+            " comments</div></div><div class=\"article-actions\"><input type=\"button\" "
+            "class=\"article-toggle\" "
+            "id=\"news-toggle-" +
+            i + "\" value=\"READ MORE\"/><input type=\"button\" class=\"article-link\" id=\"news-open-" + i +
+            "\" value=\"VIEW ON WEBSITE\"/></div></div><div class=\"article-body\" id=\"news-body-" + i +
+            "\" style=\"display:none;\">First line of the article.<br/>Second line.</div></div>";
     }
     return markup;
 }
@@ -86,7 +99,8 @@ double median_ms(int runs, const std::function<void()>& work) {
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
         work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -107,7 +121,8 @@ int main() {
     Rml::SetFileInterface(&files);
     Rml::SetSystemInterface(&clock);
     Rml::SetRenderInterface(&renderer);
-    if (!Rml::Initialise() || !Rml::LoadFontFace("ui/assets/Arimo.ttf") || !Rml::LoadFontFace("ui/assets/Cinzel.ttf")) {
+    if (!Rml::Initialise() || !Rml::LoadFontFace("ui/assets/Arimo.ttf") ||
+        !Rml::LoadFontFace("ui/assets/Cinzel.ttf")) {
         std::fprintf(stderr, "engine or fonts failed to load\n");
         return 1;
     }
@@ -132,6 +147,14 @@ int main() {
         context->SetDensityIndependentPixelRatio(ratio);
         context->Update();
     });
+    // Hidden documents are styled but not laid out: the style pass alone.
+    document->Hide();
+    const double style_only = median_ms(201, [&] {
+        ratio = ratio == 1 ? 1.25f : 1;
+        context->SetDensityIndependentPixelRatio(ratio);
+        context->Update();
+    });
+    document->Show();
     context->SetDensityIndependentPixelRatio(1);
     context->Update();
     bool error = false;
@@ -149,10 +172,12 @@ int main() {
     std::printf("elements: %zu\n", copies.size());
     std::printf("baseline, one walk copying every element's computed values: %.4f ms\n", baseline);
     std::printf("full style and layout (target <= 2 ms): %.4f ms (%.1f x baseline)\n", full, full / baseline);
-    std::printf("class toggle on status-title and update (target <= 0.2 ms): %.4f ms (%.1f x baseline)\n", toggle,
-                toggle / baseline);
-    std::printf("the same while the indeterminate bar animates (a layout each update): %.4f ms (%.1f x baseline)\n",
-                toggle_animating, toggle_animating / baseline);
+    std::printf("of which the style pass alone: %.4f ms (%.1f x baseline)\n", style_only, style_only / baseline);
+    std::printf("class toggle on status-title and update (target <= 0.2 ms): %.4f ms (%.1f x baseline)\n",
+                toggle, toggle / baseline);
+    std::printf(
+        "the same while the indeterminate bar animates (a layout each update): %.4f ms (%.1f x baseline)\n",
+        toggle_animating, toggle_animating / baseline);
     Rml::Shutdown();
     return 0;
 }

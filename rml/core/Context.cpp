@@ -291,16 +291,17 @@ bool Context::set_focus(Element* element) {
                 system->DeactivateKeyboard();
         previous->DispatchEvent("blur");
     }
-    if (element) {
-        element->SetPseudoClass(PseudoClass::Focus, true);
-        caret = element->GetAttribute("value").size();
-        if (text_field(element))
-            if (SystemInterface* system = GetSystemInterface())
-                system->ActivateKeyboard(
-                    element->GetLayoutBox().content_position(),
-                    element->GetComputedValues().line_height.resolve(element->GetComputedValues().font_size));
-        element->DispatchEvent("focus");
-    }
+    // A blur listener may have removed the element or moved the focus elsewhere.
+    if (!element || focus != element)
+        return focus == element;
+    element->SetPseudoClass(PseudoClass::Focus, true);
+    caret = element->GetAttribute("value").size();
+    if (text_field(element))
+        if (SystemInterface* system = GetSystemInterface())
+            system->ActivateKeyboard(
+                element->GetLayoutBox().content_position(),
+                element->GetComputedValues().line_height.resolve(element->GetComputedValues().font_size));
+    element->DispatchEvent("focus");
     return true;
 }
 
@@ -332,36 +333,38 @@ bool Context::ProcessMouseLeave() {
     return true;
 }
 
+// Listeners run inside these dispatches may remove elements; `hover` and `active` are kept valid by
+// on_element_removed, so they are read again after every dispatch rather than held in locals.
 bool Context::ProcessMouseButtonDown(int button_index, int) {
-    Element* target = hover;
+    const bool over_document = hover != nullptr;
     if (button_index == 0) {
-        Element* focusable = target;
+        Element* focusable = hover;
         while (focusable && !is_focusable(*focusable))
             focusable = focusable->GetParentNode();
         set_focus(focusable);
-        active = target;
+        active = hover;
         for (Element* e = active; e; e = e->GetParentNode())
             e->SetPseudoClass(PseudoClass::Active, true);
     }
-    if (target)
-        target->DispatchEvent("mousedown", {{"button", std::to_string(button_index)}});
-    return target == nullptr;
+    if (hover)
+        hover->DispatchEvent("mousedown", {{"button", std::to_string(button_index)}});
+    return !over_document;
 }
 
 bool Context::ProcessMouseButtonUp(int button_index, int) {
-    Element* target = hover;
-    if (target)
-        target->DispatchEvent("mouseup", {{"button", std::to_string(button_index)}});
+    const bool over_document = hover != nullptr;
+    if (hover)
+        hover->DispatchEvent("mouseup", {{"button", std::to_string(button_index)}});
     if (button_index == 0) {
         Element* pressed = active;
         for (Element* e = active; e; e = e->GetParentNode())
             e->SetPseudoClass(PseudoClass::Active, false);
         active = nullptr;
         // A click needs the release over the element that took the press (or inside it).
-        if (target && pressed && is_within(target, pressed))
+        if (hover && pressed && is_within(hover, pressed))
             pressed->Click();
     }
-    return target == nullptr;
+    return !over_document;
 }
 
 bool Context::ProcessMouseWheel(Vector2f wheel_delta, int) {

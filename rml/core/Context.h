@@ -43,8 +43,9 @@ public:
     // Advances animations to the system interface's clock, restyles what changed and lays out the shown
     // documents.
     bool Update();
-    // Seconds until the next Update is needed: 0 while something animates, otherwise
-    // std::numeric_limits<double>::infinity() (nothing will change until input or an API call).
+    // Seconds until the next Update is needed: 0 while something animates or a change waits for its style
+    // pass, otherwise std::numeric_limits<double>::infinity() ("never": nothing will change until input or
+    // an API call).
     double GetNextUpdateDelay() const;
 
     RenderInterface* GetRenderInterface() const { return render_interface; }

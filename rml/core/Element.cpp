@@ -37,6 +37,8 @@ std::vector<String> split_classes(const String& text) {
 Element::Element(const String& tag_name) : tag(tag_name) {}
 
 Element::~Element() {
+    if (alive)
+        *alive = false;
     detach_listeners();
     // Children go first so that no child outlives the pointer it holds to this element.
     children.clear();
@@ -279,12 +281,22 @@ void Element::detach_listeners() {
 
 bool Element::DispatchEvent(const String& type, const std::vector<std::pair<String, String>>& parameters) {
     Event event(this, type, parameters);
-    std::vector<Element*> path;
-    for (Element* element = this; element; element = element->parent)
-        path.push_back(element);
+    struct Step {
+        Element* element;
+        std::shared_ptr<bool> alive;
+    };
+    std::vector<Step> path;
+    for (Element* element = this; element; element = element->parent) {
+        if (!element->alive)
+            element->alive = std::make_shared<bool>(true);
+        path.push_back({element, element->alive});
+    }
+    const auto path_alive = [&path] {
+        return std::all_of(path.begin(), path.end(), [](const Step& step) { return *step.alive; });
+    };
 
     // Runs the listeners of one element for one phase; those added meanwhile wait for the next event.
-    const auto run = [&event, &type](Element* element, EventPhase phase) {
+    const auto run = [&event, &type, &path_alive](Element* element, EventPhase phase) {
         event.current = element;
         event.phase = phase;
         std::vector<ListenerEntry> entries;
@@ -293,6 +305,10 @@ bool Element::DispatchEvent(const String& type, const std::vector<std::pair<Stri
                 (phase == EventPhase::Target || entry.in_capture_phase == (phase == EventPhase::Capture)))
                 entries.push_back(entry);
         for (const ListenerEntry& entry : entries) {
+            if (!path_alive()) {
+                event.StopImmediatePropagation();
+                return;
+            }
             const bool still_attached = std::any_of(
                 element->listeners.begin(), element->listeners.end(), [&](const ListenerEntry& e) {
                     return e.listener == entry.listener && e.event == entry.event &&
@@ -304,13 +320,15 @@ bool Element::DispatchEvent(const String& type, const std::vector<std::pair<Stri
             if (!event.IsImmediatePropagating())
                 break;
         }
+        if (!path_alive())
+            event.StopImmediatePropagation();
     };
     for (std::size_t i = path.size(); i > 1 && event.IsPropagating(); --i)
-        run(path[i - 1], EventPhase::Capture);
+        run(path[i - 1].element, EventPhase::Capture);
     if (event.IsPropagating())
         run(this, EventPhase::Target);
     for (std::size_t i = 1; i < path.size() && event.IsPropagating(); ++i)
-        run(path[i], EventPhase::Bubble);
+        run(path[i].element, EventPhase::Bubble);
     event.current = nullptr;
     event.phase = EventPhase::None;
     return event.IsPropagating();

@@ -150,6 +150,9 @@ private:
     std::uint8_t pseudo_classes = 0;
     std::vector<ListenerEntry> listeners;
     std::unique_ptr<ElementStyle> style_state;
+    // Made on the first dispatch through this element; false once it is destroyed, so that a dispatch whose
+    // listeners removed part of its path stops instead of touching freed elements.
+    std::shared_ptr<bool> alive;
     ComputedValues computed;
     LayoutBox layout_box;
 };

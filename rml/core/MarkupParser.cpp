@@ -1,21 +1,16 @@
 // A cursor over RML text producing plain nodes: tags, attributes, text and character references. It never
 // reads past the end and never fails; see MarkupParser.h for how malformed markup is read.
 #include "rml/core/MarkupParser.h"
+#include "rml/core/StringUtilities.h"
 
 #include <array>
 
 namespace Rml {
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
 bool is_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_' || c == ':' || c == '.';
-}
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool is_void_element(std::string_view tag) {

@@ -1,9 +1,11 @@
 // Parsing of RCSS declarations into longhand property values: the property table, the value grammar of
 // each kind and the shorthands. Pairs with Properties.h.
 #include "rml/core/Properties.h"
+#include "rml/core/StringUtilities.h"
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <initializer_list>
 #include <span>
 
@@ -115,22 +117,6 @@ const std::array<Definition, property_count> definitions = {{
 }};
 
 constexpr std::size_t max_value_length = 1024;
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -304,9 +290,6 @@ int keyword_index(std::span<const std::string_view> keywords, std::string_view t
     return -1;
 }
 
-constexpr std::array<std::string_view, 5> timing_keywords = {"linear", "ease", "ease-in", "ease-out",
-                                                             "ease-in-out"};
-
 bool parse_decorator(std::string_view text, PropertyValue& out) {
     if (equals_ignoring_case(text, "none")) {
         out.present = false;
@@ -333,40 +316,69 @@ bool parse_transform(std::string_view text, PropertyValue& out) {
     return parse_function(text, "translateX", argument) && parse_length(argument, Percent | Negative, out);
 }
 
+// A tweening function: "linear", or a curve with "-in", "-out" or "-in-out".
+bool parse_tween(std::string_view text, int& keyword) {
+    static constexpr std::pair<std::string_view, TweenCurve> curves[] = {{"linear", TweenCurve::Linear},
+                                                                         {"quadratic", TweenCurve::Quadratic},
+                                                                         {"cubic", TweenCurve::Cubic},
+                                                                         {"sine", TweenCurve::Sine}};
+    static constexpr std::pair<std::string_view, TweenDirection> directions[] = {
+        {"-in-out", TweenDirection::InOut}, {"-in", TweenDirection::In}, {"-out", TweenDirection::Out}};
+    for (const auto& [curve_name, curve] : curves) {
+        if (!equals_ignoring_case(text.substr(0, curve_name.size()), curve_name))
+            continue;
+        const std::string_view suffix = text.substr(curve_name.size());
+        if (suffix.empty() && curve == TweenCurve::Linear) {
+            keyword = tween_keyword(curve, TweenDirection::InOut);
+            return true;
+        }
+        for (const auto& [direction_name, direction] : directions)
+            if (equals_ignoring_case(suffix, direction_name)) {
+                keyword = tween_keyword(curve, direction);
+                return true;
+            }
+    }
+    return false;
+}
+
+// <duration> <delay>? <tweening-function>? [<num-iterations> | infinite]? alternate? paused?
+// <keyframes-name>, in that order, one animation per element.
 bool parse_animation(std::string_view text, PropertyValue& out) {
     if (equals_ignoring_case(text, "none")) {
         out.present = false;
         return true;
     }
     std::vector<std::string_view> parts;
-    if (!split(text, ' ', parts))
+    if (!split(text, ' ', parts) || parts.size() < 2 || !parse_time(parts.front(), out.number))
         return false;
-    bool have_duration = false;
-    bool have_timing = false;
-    bool have_iterations = false;
-    for (const std::string_view part : parts) {
-        float number = 0;
-        int timing = -1;
-        if (!have_duration && parse_time(part, out.number)) {
-            have_duration = true;
-        } else if (!have_timing && (timing = keyword_index(timing_keywords, part)) >= 0) {
-            out.keyword = timing;
-            have_timing = true;
-        } else if (!have_iterations && equals_ignoring_case(part, "infinite")) {
+    out.keyword = tween_keyword(TweenCurve::Linear, TweenDirection::InOut);
+    std::size_t next = 1;
+    const auto optional = [&](auto&& accept) {
+        if (next + 1 < parts.size() && accept(parts[next]))
+            ++next;
+    };
+    optional([&](std::string_view part) { return parse_time(part, out.delay); });
+    optional([&](std::string_view part) { return parse_tween(part, out.keyword); });
+    optional([&](std::string_view part) {
+        float count = 0;
+        if (equals_ignoring_case(part, "infinite")) {
             out.iterations = -1;
-            have_iterations = true;
-        } else if (!have_iterations && parse_number(part, number) && number >= 1 && number <= 1e6f &&
-                   number == static_cast<float>(static_cast<int>(number))) {
-            out.iterations = static_cast<int>(number);
-            have_iterations = true;
-        } else if (out.text.empty() && (part.front() == '-' || part.front() == '_' ||
-                                        (lower(part.front()) >= 'a' && lower(part.front()) <= 'z'))) {
-            out.text = String(part);
-        } else {
-            return false;
+            return true;
         }
-    }
-    return have_duration && !out.text.empty();
+        if (!parse_number(part, count) || count < 1 || count > 1e6f ||
+            count != static_cast<float>(static_cast<int>(count)))
+            return false;
+        out.iterations = static_cast<int>(count);
+        return true;
+    });
+    optional([&](std::string_view part) { return out.alternate = equals_ignoring_case(part, "alternate"); });
+    optional([&](std::string_view part) { return out.paused = equals_ignoring_case(part, "paused"); });
+    const std::string_view name = parts[next];
+    if (next + 1 != parts.size() || !(name.front() == '-' || name.front() == '_' ||
+                                      (lower(name.front()) >= 'a' && lower(name.front()) <= 'z')))
+        return false;
+    out.text = String(name);
+    return true;
 }
 
 bool parse_value(const Definition& definition, std::string_view text, PropertyValue& out) {
@@ -569,6 +581,33 @@ bool property_ids(std::string_view name, std::vector<PropertyId>& out) {
     for (const Declaration& declaration : declarations)
         out.push_back(declaration.id);
     return true;
+}
+
+float tween(int keyword, float x) {
+    const auto curve = static_cast<TweenCurve>(keyword / 3);
+    const auto direction = static_cast<TweenDirection>(keyword % 3);
+    const auto ease_in = [curve](float t) {
+        switch (curve) {
+        case TweenCurve::Linear:
+            return t;
+        case TweenCurve::Quadratic:
+            return t * t;
+        case TweenCurve::Cubic:
+            return t * t * t;
+        case TweenCurve::Sine:
+            return 1 - std::cos(t * 1.57079632679f);
+        }
+        return t;
+    };
+    switch (direction) {
+    case TweenDirection::In:
+        return ease_in(x);
+    case TweenDirection::Out:
+        return 1 - ease_in(1 - x);
+    case TweenDirection::InOut:
+        return x < 0.5f ? ease_in(2 * x) / 2 : 1 - ease_in(2 * (1 - x)) / 2;
+    }
+    return x;
 }
 
 bool is_inherited(PropertyId id) {

@@ -81,12 +81,16 @@ enum class Unit : std::uint8_t { Number, Px, Dp, Percent, Seconds, Auto, None };
 // `number` and `unit`; keywords `keyword` (the index of the keyword in the property's own list, which
 // follows the order of the matching enum of ComputedValues.h); colours `colour`; the gradient decorator
 // `colour` and `colour_end`; font-family and cursor `text`; the animation `number` (duration in seconds),
-// `keyword` (timing function), `iterations` (-1 without end) and `text` (keyframes name).
+// `delay` (seconds), `keyword` (the Tween), `iterations` (-1 without end), `alternate`, `paused` and `text`
+// (keyframes name).
 struct PropertyValue {
     float number = 0;
     Unit unit = Unit::Number;
     int keyword = 0;
     int iterations = 1;
+    float delay = 0;
+    bool alternate = false;
+    bool paused = false;
     Colourb colour;
     Colourb colour_end;
     bool present = true; // false for decorator: none and animation: none
@@ -115,7 +119,15 @@ bool property_ids(std::string_view name, std::vector<PropertyId>& out);
 // Text properties are inherited from the parent when no rule sets them.
 bool is_inherited(PropertyId id);
 
-// The timing functions of the animation property, in keyword order.
-enum class Timing : std::uint8_t { Linear, Ease, EaseIn, EaseOut, EaseInOut };
+// The tweening functions of the animation property, as RCSS names them: a curve and a direction. "linear",
+// "linear-in", "linear-out" and "linear-in-out" are all the straight line.
+enum class TweenCurve : std::uint8_t { Linear, Quadratic, Cubic, Sine };
+enum class TweenDirection : std::uint8_t { In, Out, InOut };
+// Packs a tween into PropertyValue::keyword and back.
+constexpr int tween_keyword(TweenCurve curve, TweenDirection direction) {
+    return static_cast<int>(curve) * 3 + static_cast<int>(direction);
+}
+// The eased progress, 0 to 1, of a linear progress `x` from 0 to 1.
+float tween(int keyword, float x);
 
 } // namespace Rml

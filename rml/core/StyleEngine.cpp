@@ -208,10 +208,10 @@ void inherit(ComputedValues& values, const ComputedValues& parent) {
 }
 
 bool inherited_equal(const ComputedValues& a, const ComputedValues& b) {
-    ComputedValues inherited_a, inherited_b;
-    inherit(inherited_a, a);
-    inherit(inherited_b, b);
-    return inherited_a == inherited_b;
+    return a.colour == b.colour && a.font_size == b.font_size && a.font_weight == b.font_weight &&
+           a.letter_spacing == b.letter_spacing && a.line_height == b.line_height &&
+           a.text_align == b.text_align && a.white_space == b.white_space && a.word_break == b.word_break &&
+           a.font_family == b.font_family && a.cursor == b.cursor;
 }
 
 // Equal but for what only drawing reads.
@@ -244,40 +244,9 @@ PropertyValue interpolate(const PropertyValue& a, const PropertyValue& b, float 
     return out;
 }
 
-// The CSS timing curves as cubic Béziers from (0,0) to (1,1), solved for x by bisection.
-float ease(Timing timing, float x) {
-    float x1 = 0, y1 = 0, x2 = 1, y2 = 1;
-    switch (timing) {
-    case Timing::Linear:
-        return x;
-    case Timing::Ease:
-        x1 = 0.25f, y1 = 0.1f, x2 = 0.25f, y2 = 1;
-        break;
-    case Timing::EaseIn:
-        x1 = 0.42f, y1 = 0, x2 = 1, y2 = 1;
-        break;
-    case Timing::EaseOut:
-        x1 = 0, y1 = 0, x2 = 0.58f, y2 = 1;
-        break;
-    case Timing::EaseInOut:
-        x1 = 0.42f, y1 = 0, x2 = 0.58f, y2 = 1;
-        break;
-    }
-    const auto bezier = [](float p1, float p2, float s) {
-        const float r = 1 - s;
-        return 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s;
-    };
-    float low = 0, high = 1;
-    for (int i = 0; i < 24; ++i) {
-        const float middle = (low + high) / 2;
-        (bezier(x1, x2, middle) < x ? low : high) = middle;
-    }
-    return bezier(y1, y2, (low + high) / 2);
-}
-
 // The animated values at a progress of 0 to 1 through one iteration, per property between the nearest
 // keyframes that set it.
-void apply_keyframes(ComputedValues& values, const Keyframes& keyframes, float progress, Timing timing,
+void apply_keyframes(ComputedValues& values, const Keyframes& keyframes, float progress, int tween_keyword,
                      float ratio) {
     std::vector<PropertyId> done;
     for (const Keyframe& frame : keyframes.frames)
@@ -304,7 +273,7 @@ void apply_keyframes(ComputedValues& values, const Keyframes& keyframes, float p
             if (before && after) {
                 const float span = after_offset - before_offset;
                 const float local = span > 0 ? (progress - before_offset) / span : 1;
-                value = interpolate(*before, *after, ease(timing, local));
+                value = interpolate(*before, *after, tween(tween_keyword, local));
             } else {
                 value = before ? *before : *after;
             }
@@ -326,16 +295,25 @@ float animation_progress(StylePass& pass, ElementStyle& style, const PropertyVal
         style.animation_start = pass.now;
         style.animating = pass.sheet.keyframes(cascaded->text) != nullptr;
     }
+    const PropertyValue& animation = style.animation;
+    if (animation.paused) {
+        style.animating = false; // held at its first frame until the value changes
+        return pass.sheet.keyframes(animation.text) ? 0 : -1;
+    }
     if (!style.animating)
         return -1;
-    const double duration = style.animation.number;
-    const double elapsed = std::max(0.0, pass.now - style.animation_start);
-    if (duration <= 0 ||
-        (style.animation.iterations > 0 && elapsed >= duration * style.animation.iterations)) {
+    const double duration = animation.number;
+    const double elapsed = pass.now - style.animation_start - animation.delay;
+    if (elapsed < 0)
+        return -1; // waiting out the delay: the cascade's own values apply
+    if (duration <= 0 || (animation.iterations > 0 && elapsed >= duration * animation.iterations)) {
         style.animating = false; // finished: the cascade's own values apply again
         return -1;
     }
-    return static_cast<float>(std::fmod(elapsed, duration) / duration);
+    const double iteration = std::floor(elapsed / duration);
+    const float progress = static_cast<float>((elapsed - iteration * duration) / duration);
+    const bool backwards = animation.alternate && std::fmod(iteration, 2.0) == 1.0;
+    return backwards ? 1 - progress : progress;
 }
 
 ComputedValues compute(StylePass& pass, ElementStyle& style, const ComputedValues* parent) {
@@ -357,7 +335,7 @@ ComputedValues compute(StylePass& pass, ElementStyle& style, const ComputedValue
     const float progress = animation_progress(pass, style, animation);
     if (progress >= 0)
         apply_keyframes(values, *pass.sheet.keyframes(style.animation.text), progress,
-                        static_cast<Timing>(style.animation.keyword), pass.ratio);
+                        style.animation.keyword, pass.ratio);
     return values;
 }
 

@@ -2,6 +2,7 @@
 // a cursor over bounded text; anything malformed is skipped up to the end of its rule. Also the sheet's
 // rule indexes. Pairs with StyleSheet.h and Selector.cpp.
 #include "rml/core/StyleSheet.h"
+#include "rml/core/StringUtilities.h"
 
 #include "rml/core/Element.h"
 
@@ -14,19 +15,8 @@ namespace {
 constexpr std::size_t max_compounds = 32;
 constexpr std::size_t max_rules = 100000;
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
 bool is_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 String lower_case(std::string_view text) {

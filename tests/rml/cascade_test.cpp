@@ -195,6 +195,99 @@ TEST_F(EngineTest, TextPropertiesInheritAndShorthandsSpreadOverTheSides) {
     EXPECT_EQ(document->GetElementById("news")->GetChild(0)->GetComputedValues().font_weight, 400);
 }
 
+TEST_F(EngineTest, EveryKeywordAndShorthandLandsInItsComputedValue) {
+    Rml::ElementDocument* document = context->LoadDocumentFromMemory("<div id=\"d\"/>");
+    Rml::Element* d = document->GetElementById("d");
+    using V = Rml::ComputedValues;
+    struct Case {
+        const char* name;
+        const char* value;
+        bool (*check)(const V&);
+    };
+    const Case cases[] = {
+        {"display", "inline-block", [](const V& v) { return v.display == Rml::Display::InlineBlock; }},
+        {"position", "static", [](const V& v) { return v.position == Rml::Position::Static; }},
+        {"right", "-3dp", [](const V& v) { return v.right == Length::px(-3); }},
+        {"z-index", "auto", [](const V& v) { return v.z_index_auto; }},
+        {"z-index", "-2", [](const V& v) { return !v.z_index_auto && v.z_index == -2; }},
+        {"max-height", "none", [](const V& v) { return v.max_height == Length::none(); }},
+        {"min-height", "50%", [](const V& v) { return v.min_height == Length::percent(50); }},
+        {"margin", "auto 4px",
+         [](const V& v) {
+             return v.margin[0].is_auto() && v.margin[1] == Length::px(4) && v.margin[2].is_auto();
+         }},
+        {"border-width", "1px 2px",
+         [](const V& v) {
+             return v.border_width[0] == 1 && v.border_width[1] == 2 && v.border_width[3] == 2;
+         }},
+        {"border-color", "#010101 #020202 #030303 #040404",
+         [](const V& v) {
+             return v.border_colour[3] == Rml::Colourb{4, 4, 4, 255} &&
+                    v.border_colour[1] == Rml::Colourb{2, 2, 2, 255};
+         }},
+        {"border-top", "3px", [](const V& v) { return v.border_width[0] == 3 && v.border_width[1] == 0; }},
+        {"border-radius", "1px 2px 3px 4px",
+         [](const V& v) {
+             return v.border_radius[0] == 1 && v.border_radius[2] == 3 && v.border_radius[3] == 4;
+         }},
+        {"overflow", "hidden auto",
+         [](const V& v) {
+             return v.overflow_x == Rml::Overflow::Hidden && v.overflow_y == Rml::Overflow::Auto;
+         }},
+        {"overflow", "scroll",
+         [](const V& v) {
+             return v.overflow_x == Rml::Overflow::Scroll && v.overflow_y == Rml::Overflow::Scroll;
+         }},
+        {"clip", "none", [](const V& v) { return v.clip == Rml::Clip::None; }},
+        {"transform", "translateX(12px)", [](const V& v) { return v.translate_x == Length::px(12); }},
+        {"flex-direction", "row", [](const V& v) { return v.flex_direction == Rml::FlexDirection::Row; }},
+        {"align-items", "baseline", [](const V& v) { return v.align_items == Rml::AlignItems::Baseline; }},
+        {"flex-grow", "2.5", [](const V& v) { return v.flex_grow == 2.5f; }},
+        {"flex-basis", "30%", [](const V& v) { return v.flex_basis == Length::percent(30); }},
+        {"background-color", "#abc",
+         [](const V& v) {
+             return v.background_colour == Rml::Colourb{0xaa, 0xbb, 0xcc, 255};
+         }},
+        {"decorator", "none", [](const V& v) { return !v.decorator.present; }},
+        {"font-weight", "bold", [](const V& v) { return v.font_weight == 700; }},
+        {"font-family", "\"Cinzel\"", [](const V& v) { return v.font_family == "Cinzel"; }},
+        {"letter-spacing", "normal", [](const V& v) { return v.letter_spacing == 0; }},
+        {"line-height", "normal",
+         [](const V& v) {
+             return v.line_height == Rml::LineHeight{true, 1.2f};
+         }},
+        {"text-align", "justify", [](const V& v) { return v.text_align == Rml::TextAlign::Justify; }},
+        {"white-space", "pre-line", [](const V& v) { return v.white_space == Rml::WhiteSpace::PreLine; }},
+        {"word-break", "break-all", [](const V& v) { return v.word_break == Rml::WordBreak::BreakAll; }},
+        {"text-overflow", "clip", [](const V& v) { return v.text_overflow == Rml::TextOverflow::Clip; }},
+        {"tab-index", "none", [](const V& v) { return v.tab_index == Rml::TabIndex::None; }},
+        {"box-sizing", "content-box", [](const V& v) { return v.box_sizing == Rml::BoxSizing::ContentBox; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ": " << c.value);
+        EXPECT_TRUE(d->SetProperty(c.name, c.value));
+        context->Update();
+        EXPECT_TRUE(c.check(d->GetComputedValues()));
+        d->RemoveProperty(c.name);
+    }
+    const std::pair<const char*, const char*> rejected[] = {
+        {"display", "inline-flex"},
+        {"color", "#12"},
+        {"color", "12"},
+        {"transform", "translateY(1px)"},
+        {"decorator", "linear-gradient(#000)"},
+        {"width", "-1px"},
+        {"flex-grow", "-1"},
+        {"margin", "1px 2px 3px 4px 5px"},
+        {"border", "1px 2px"},
+        {"animation", "travel"},
+        {"z-index", "1.5"},
+        {"font-weight", "heavy"},
+    };
+    for (const auto& [name, value] : rejected)
+        EXPECT_FALSE(d->SetProperty(name, value)) << name << ": " << value;
+}
+
 TEST_F(EngineTest, AClassToggleRestylesOnlyWhatItCanAffect) {
     Rml::ElementDocument* document = load_launcher();
     ASSERT_NE(document, nullptr);

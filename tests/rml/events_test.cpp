@@ -103,6 +103,33 @@ TEST_F(EngineTest, EventsRunCaptureThenTargetThenBubbleUpToTheDocument) {
     EXPECT_EQ(on_button.detached, std::vector<Rml::Element*>{terms});
 }
 
+// Replaces the inner markup of an element when it hears an event: the event's own path goes away under it.
+class Replacer : public Rml::EventListener {
+public:
+    Replacer(Rml::Element* to_replace, std::vector<Seen>& log) : element(to_replace), seen(log) {}
+    void ProcessEvent(Rml::Event& event) override {
+        seen.push_back({event.GetType(), "", "", event.GetPhase()});
+        element->SetInnerRML("<span id=\"new\">new</span>");
+    }
+    Rml::Element* element;
+    std::vector<Seen>& seen;
+};
+
+TEST_F(EngineTest, ADispatchWhoseListenerRemovesItsPathStopsThere) {
+    Rml::ElementDocument* document = load_launcher();
+    ASSERT_NE(document, nullptr);
+    std::vector<Seen> seen;
+    Recorder later(seen);
+    Replacer replacer(document->GetElementById("actions"), seen);
+    Rml::Element* terms = document->GetElementById("terms");
+    terms->AddEventListener("click", &replacer);
+    Attached on_document(document, "click", &later);
+    EXPECT_FALSE(terms->GetChild(0)->DispatchEvent("click"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(document->GetElementById("new"), nullptr);
+    EXPECT_EQ(document->GetElementById("terms"), nullptr);
+}
+
 TEST_F(EngineTest, PointerInputHoversPressesAndClicks) {
     Rml::ElementDocument* document = load_launcher();
     ASSERT_NE(document, nullptr);

@@ -152,6 +152,41 @@ TEST_F(EngineTest, TheIndeterminateBarTravelsAcrossThreeQuartersOfTheTrackEveryO
     EXPECT_NEAR(fill->GetComputedValues().left.value, 18.75f, 1e-3);
 }
 
+TEST_F(EngineTest, AnimationsFollowTheirDelayTweenIterationsAndDirection) {
+    Rml::ElementDocument* document =
+        context->LoadDocumentFromMemory("<div id=\"delayed\"/><div id=\"eased\"/><div id=\"alternating\"/>"
+                                        "<div id=\"paused\"/><div id=\"unknown\"/>");
+    document->SetStyleSheet("@keyframes slide { from { left: 0px; } to { left: 100px; } }\n"
+                            "#delayed { left: 7px; animation: 1s 2s slide; }\n"
+                            "#eased { animation: 1s quadratic-in 2 slide; }\n"
+                            "#alternating { animation: 1s linear infinite alternate slide; }\n"
+                            "#paused { animation: 1s paused slide; }\n"
+                            "#unknown { animation: 1s missing; }");
+    const auto left = [&](const char* id) { return document->GetElementById(id)->GetComputedValues().left; };
+    struct Sample {
+        double seconds;
+        Length delayed, eased, alternating;
+    };
+    const Sample samples[] = {
+        {0, Length::px(7), Length::px(0), Length::px(0)},
+        {0.5, Length::px(7), Length::px(25), Length::px(50)},
+        {1.5, Length::px(7), Length::px(25), Length::px(50)},
+        {1.75, Length::px(7), Length::px(56.25f), Length::px(25)},
+        {2.5, Length::px(50), Length::automatic(), Length::px(50)},
+        {3.25, Length::px(7), Length::automatic(), Length::px(75)},
+    };
+    for (const Sample& sample : samples) {
+        SCOPED_TRACE(sample.seconds);
+        clock.now = sample.seconds;
+        context->Update();
+        EXPECT_EQ(left("delayed"), sample.delayed);
+        EXPECT_EQ(left("eased"), sample.eased);
+        EXPECT_EQ(left("alternating"), sample.alternating);
+        EXPECT_EQ(left("paused"), Length::px(0));
+        EXPECT_TRUE(left("unknown").is_auto());
+    }
+}
+
 TEST_F(EngineTest, DpLengthsScaleWithTheContextRatio) {
     Rml::ElementDocument* document = load_launcher();
     ASSERT_NE(document, nullptr);
