@@ -188,5 +188,6 @@ private:
 
 // The record of the document at this address (a new document there never matches an old record).
 RetainedLayout& retained_layout(const Element& document);
+void forget_retained_layout(const Element& document);
 
 } // namespace Rml::layout

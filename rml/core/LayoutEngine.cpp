@@ -22,4 +22,8 @@ void LayoutDocument(ElementDocument& document, Vector2f viewport, FontEngine& fo
     layout::position_document(state, document, viewport);
 }
 
+void ForgetDocumentLayout(const ElementDocument& document) {
+    layout::forget_retained_layout(document);
+}
+
 } // namespace Rml

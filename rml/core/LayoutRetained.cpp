@@ -136,9 +136,21 @@ bool RetainedLayout::restore(Element& document, Vector2f new_viewport, const Fon
     return true;
 }
 
+namespace {
+
+std::unordered_map<const Element*, RetainedLayout>& records() {
+    static std::unordered_map<const Element*, RetainedLayout> by_document;
+    return by_document;
+}
+
+} // namespace
+
 RetainedLayout& retained_layout(const Element& document) {
-    static std::unordered_map<const Element*, RetainedLayout> records;
-    return records[&document];
+    return records()[&document];
+}
+
+void forget_retained_layout(const Element& document) {
+    records().erase(&document);
 }
 
 } // namespace Rml::layout
