@@ -5,45 +5,25 @@
 #include <limits>
 
 namespace Rml::layout {
-namespace {
-
-bool is_white_space_byte(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-} // namespace
-
-LayoutState::LayoutState(FontEngine& fonts) : fonts(fonts) {
-    // Enough for a document of a few thousand elements without rehashing.
-    scratch_by_element.reserve(4096);
-}
-
 FontChoice LayoutState::font(const ComputedValues& style) {
     auto [entry, inserted] = font_by_style.try_emplace(&style);
-    if (inserted) {
-        entry->second.handle = fonts.GetFontFaceHandle(style.font_family, style.font_weight, style.font_size);
-        entry->second.metrics = &fonts.GetMetrics(entry->second.handle);
-    }
-    return entry->second;
+    if (!inserted)
+        return entry->second;
+    for (const KnownFont& known : known_fonts)
+        if (known.size == style.font_size && known.weight == style.font_weight &&
+            known.family == style.font_family)
+            return entry->second = known.choice;
+    FontChoice& choice = entry->second;
+    choice.handle = fonts.GetFontFaceHandle(style.font_family, style.font_weight, style.font_size);
+    choice.metrics = &fonts.GetMetrics(choice.handle);
+    known_fonts.push_back({style.font_family, style.font_weight, style.font_size, choice});
+    return choice;
 }
 
 const ComputedValues& style_of(const Element& element) {
     if (element.IsTextNode() && element.GetParentNode())
         return element.GetParentNode()->GetComputedValues();
     return element.GetComputedValues();
-}
-
-bool is_text(const Element& element) {
-    return element.IsTextNode();
-}
-
-bool is_collapsible_white_space(const Element& element) {
-    if (!element.IsTextNode())
-        return false;
-    const WhiteSpace white_space = style_of(element).white_space;
-    if (white_space == WhiteSpace::Pre || white_space == WhiteSpace::PreWrap)
-        return element.GetText().empty();
-    return std::all_of(element.GetText().begin(), element.GetText().end(), is_white_space_byte);
 }
 
 bool is_absolute(const Element& element) {

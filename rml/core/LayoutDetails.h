@@ -42,15 +42,26 @@ struct ElementScratch {
 
 class LayoutState {
 public:
-    explicit LayoutState(FontEngine& fonts);
+    explicit LayoutState(FontEngine& fonts) : fonts(fonts) {}
 
     FontEngine& fonts;
     FontChoice font(const ComputedValues& style);
     ElementScratch& scratch(const Element& element) { return scratch_by_element[&element]; }
+    // Room for a pass over this many elements without rehashing.
+    void reserve(std::size_t elements) { scratch_by_element.reserve(elements); }
 
 private:
+    struct KnownFont {
+        String family;
+        int weight;
+        float size;
+        FontChoice choice;
+    };
+
     std::unordered_map<const Element*, ElementScratch> scratch_by_element;
     std::unordered_map<const ComputedValues*, FontChoice> font_by_style;
+    // A document uses a handful of fonts; most styles share one of them.
+    std::vector<KnownFont> known_fonts;
 };
 
 // Resolved margins, borders and padding of one box, in pixels; auto margins count as 0 and are flagged.
@@ -72,9 +83,6 @@ inline bool has_tag(const Element& element, std::string_view tag) {
 
 // The style that lays out a node: a text node takes its parent's.
 const ComputedValues& style_of(const Element& element);
-bool is_text(const Element& element);
-// A text node that collapses to nothing (spaces, tabs and line breaks only) under its white-space rule.
-bool is_collapsible_white_space(const Element& element);
 bool is_absolute(const Element& element);
 bool is_displayed(const Element& element);
 // Block-level in a block container: block and flex boxes, and everything absolutely positioned.

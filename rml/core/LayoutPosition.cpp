@@ -161,6 +161,7 @@ void layout_document(LayoutState& state, Element& document, Vector2f viewport) {
         hide_subtree(document);
         return;
     }
+    state.reserve(4096);
     // The document element is positioned in the viewport as an absolute box is in its containing block.
     document.GetLayoutBox().position = layout_absolute(state, document, {{0, 0}, viewport}, {0, 0});
 }
