@@ -80,9 +80,9 @@ void layout_block_level(LayoutState& state, Element& element, float containing_w
         width = size.x;
         height = size.y;
     } else {
-        const std::optional<float> specified =
+        const std::optional<float> declared =
             content_size(element, style.width, containing_width, edges.horizontal());
-        width = specified ? *specified : containing_width - edges.margin_horizontal() - edges.horizontal();
+        width = declared ? *declared : containing_width - edges.margin_horizontal() - edges.horizontal();
         width = clamp_width(element, std::max(0.0f, width), containing_width, edges.horizontal());
         height = content_size(element, style.height, containing_height, edges.vertical());
         if (height)

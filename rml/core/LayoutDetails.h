@@ -110,7 +110,7 @@ float clamp_height(const Element& element, float content_height, std::optional<f
                    float edges);
 
 // The content-box size of a replaced element from its natural size, its width and height properties and its
-// min/max limits, keeping its aspect ratio where a side is auto.
+// min/max limits, keeping its width to height ratio where a side is auto.
 Vector2f replaced_content_size(Element& element, const BoxEdges& edges, float containing_width,
                                std::optional<float> containing_height);
 

@@ -174,9 +174,9 @@ private:
                 content_width = size.x;
                 content_height = size.y;
             } else {
-                const auto specified = content_size(node, style.width, width, edges.horizontal());
+                const auto declared = content_size(node, style.width, width, edges.horizontal());
                 content_width =
-                    clamp_width(node, specified ? *specified : shrink_to_fit_width(state, node, edges, width),
+                    clamp_width(node, declared ? *declared : shrink_to_fit_width(state, node, edges, width),
                                 width, edges.horizontal());
                 content_height = content_size(node, style.height, std::nullopt, edges.vertical());
                 if (content_height)

@@ -53,9 +53,9 @@ Vector2f layout_absolute(LayoutState& state, Element& element, const Rectangle& 
         width = size.x;
         height = size.y;
     } else {
-        const auto specified = content_size(element, style.width, containing_width, edges.horizontal());
-        if (specified)
-            width = *specified;
+        const auto declared = content_size(element, style.width, containing_width, edges.horizontal());
+        if (declared)
+            width = *declared;
         else if (left && right)
             width = containing_width - *left - *right - edges.margin_horizontal() - edges.horizontal();
         else

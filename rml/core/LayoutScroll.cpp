@@ -13,10 +13,10 @@ namespace {
 float place_part(Element& part, float bar_width, std::optional<float> fill, float top, float origin_x) {
     const ComputedValues& style = part.GetComputedValues();
     const BoxEdges edges = resolve_edges(style, bar_width);
-    const auto specified_width = content_size(part, style.width, bar_width, edges.horizontal());
+    const auto declared_width = content_size(part, style.width, bar_width, edges.horizontal());
     const float width = clamp_width(
         part,
-        specified_width.value_or(std::max(0.0f, bar_width - edges.margin_horizontal() - edges.horizontal())),
+        declared_width.value_or(std::max(0.0f, bar_width - edges.margin_horizontal() - edges.horizontal())),
         bar_width, edges.horizontal());
     float height = content_size(part, style.height, std::nullopt, edges.vertical()).value_or(0.0f);
     if (fill)
