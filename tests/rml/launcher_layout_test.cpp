@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -294,6 +295,32 @@ TEST_F(LauncherLayoutTest, TheContentPanelScrollsALongListUnlessTheInstallationS
     EXPECT_FLOAT_EQ(box("install-path").size.y, 34);
     EXPECT_FLOAT_EQ(right(box("install-browse")), right(box("install-location-row")));
     EXPECT_FLOAT_EQ(box("install-browse").size.x, 104);
+}
+
+TEST_F(LauncherLayoutTest, TinyAndEmptyWindowsStillGiveFiniteBoxes) {
+    for (const Rml::Vector2i size : {Rml::Vector2i{0, 0}, Rml::Vector2i{100, 40}, Rml::Vector2i{5000, 90}}) {
+        SCOPED_TRACE(size.x);
+        open(size, 1);
+        show_articles(article(0, String(300, 'T'), String(500, 's')));
+        int checked = 0;
+        const std::function<void(const Element&)> check = [&](const Element& element) {
+            const LayoutBox& box = element.GetLayoutBox();
+            if (box.visible) {
+                ++checked;
+                EXPECT_TRUE(std::isfinite(box.position.x) && std::isfinite(box.position.y));
+                EXPECT_TRUE(std::isfinite(box.size.x) && box.size.x >= 0);
+                EXPECT_TRUE(std::isfinite(box.size.y) && box.size.y >= 0);
+                for (const Rml::TextRun& run : box.runs)
+                    EXPECT_TRUE(std::isfinite(run.position.x) && std::isfinite(run.width));
+            }
+            for (int i = 0; i < element.GetNumChildren(); ++i)
+                check(*element.GetChild(i));
+        };
+        check(*document);
+        EXPECT_GT(checked, 50);
+        // The theme's minimum size holds however small the window.
+        EXPECT_GE(box("titlebar").size.x, 720);
+    }
 }
 
 // Every laid-out box of two documents of the same markup, compared in tree order.
