@@ -67,15 +67,20 @@ public:
             return;
         }
         if (has_tag(node, "br")) {
-            box.visible = !measuring;
-            box.size = {0, 0};
+            if (!measuring) {
+                box.visible = true;
+                box.size = {0, 0};
+            }
             fragments.push_back(fragment_of(Fragment::Kind::Break, &node));
             after_space = true;
             return;
         }
         if (is_absolute(node)) {
-            box.visible = !measuring;
-            box.position = {0, 0};
+            // Laid out by the position pass, from the start of its parent.
+            if (!measuring) {
+                box.visible = true;
+                box.position = {0, 0};
+            }
             return;
         }
         const ComputedValues& style = node.GetComputedValues();
@@ -119,9 +124,12 @@ private:
     }
 
     void add_text(Element& node) {
-        LayoutBox& box = node.GetLayoutBox();
-        box.visible = false;
-        box.runs.clear();
+        if (!measuring) {
+            // Shown once a line holds some of it.
+            LayoutBox& box = node.GetLayoutBox();
+            box.visible = false;
+            box.runs.clear();
+        }
         const ComputedValues& style = style_of(node);
         const int font = style_index(style);
         const TextStyle& text_style = styles[static_cast<std::size_t>(font)];
@@ -385,6 +393,11 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
         y += extent.above + extent.below;
     }
     result.height = y - origin.y;
+
+    // An inline element no line holds any of (empty, or cut off by an ellipsis) shows nothing.
+    for (const Fragment& fragment : fragments)
+        if (fragment.kind == Fragment::Kind::Open && !inline_box(fragment.node))
+            hide_subtree(*fragment.node);
 
     // Boxes so far are in the container's coordinates; each is kept relative to its parent's box.
     for (auto& [element, rect] : inline_boxes) {
