@@ -260,6 +260,26 @@ TEST_F(LayoutTest, FlexRowsGrowShrinkAndAlign) {
     EXPECT_FLOAT_EQ(box("floor").position.x, 260);
 }
 
+TEST_F(LayoutTest, TextDirectlyInAFlexContainerIsAnItemOfItsOwn) {
+    show("<div id='row'>Hello<div id='after'></div></div>"
+         "<div id='column'>The quick brown fox jumps over the lazy dog</div>",
+         "#row { display: flex; align-items: center; height: 40px; width: 300px; }"
+         "#after { width: 20px; height: 10px; }"
+         "#column { display: flex; flex-direction: column; width: 100px; }");
+    const LayoutBox& hello = text_of("row");
+    ASSERT_EQ(hello.runs.size(), 1u);
+    EXPECT_FLOAT_EQ(hello.runs[0].position.x, 0);
+    EXPECT_FLOAT_EQ(hello.position.y + hello.size.y / 2, box("row").position.y + 20)
+        << "centred across the row";
+    EXPECT_FLOAT_EQ(box("after").position.x, text_width("Hello"));
+
+    const LayoutBox& words = text_of("column");
+    ASSERT_GT(words.runs.size(), 2u);
+    for (const Rml::TextRun& run : words.runs)
+        EXPECT_LE(run.width, 100);
+    EXPECT_FLOAT_EQ(box("column").size.y, 20 * words.runs.size());
+}
+
 TEST_F(LayoutTest, FlexColumnsShareTheHeight) {
     show("<div id='column'><div id='top'></div><div id='middle'>text</div><div "
          "id='bottom'>one<br/>two</div></div>"
