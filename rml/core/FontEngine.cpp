@@ -90,6 +90,9 @@ struct SizedFace {
     float scale = 0; // pixels per design unit
     bool has_kerning = false;
     DesignMetrics* design = nullptr;
+    std::size_t file_index = 0;
+    // Characters beyond ASCII this face lacks, with the fallback face of the same size that draws them.
+    std::unordered_map<char32_t, SizedFace*> substitutes;
 
     SizedFace() = default;
     SizedFace(const SizedFace&) = delete;
@@ -174,9 +177,34 @@ struct FontEngine::Data {
             metrics.x_height = metrics.ascent * 0.5f;
         face->has_kerning = FT_HAS_KERNING(face->face);
         face->design = &files[file_index]->design;
+        face->file_index = file_index;
         slot = std::move(face);
         return slot.get();
     }
+
+    // The face that draws `character` at the size of `face`: the face itself when it has the character (or
+    // no fallback face does), else the first fallback face that has it.
+    SizedFace& glyph_face(SizedFace& face, char32_t character) {
+        if (character < 128 || !has_fallback)
+            return face;
+        if (const auto found = face.substitutes.find(character); found != face.substitutes.end())
+            return *found->second;
+        SizedFace* chosen = &face;
+        if (FT_Get_Char_Index(face.face, character) == 0)
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                if (!files[i]->fallback || i == face.file_index)
+                    continue;
+                SizedFace* other = open_size(i, face.metrics.size);
+                if (other && FT_Get_Char_Index(other->face, character) != 0) {
+                    chosen = other;
+                    break;
+                }
+            }
+        face.substitutes.emplace(character, chosen);
+        return *chosen;
+    }
+
+    bool has_fallback = false;
 };
 
 FontEngine::FontEngine() : data(std::make_unique<Data>()) {}
@@ -201,7 +229,11 @@ bool FontEngine::LoadFontFace(FileInterface& files, const String& path, bool fal
     if (!scalable)
         return false;
     file->fallback = fallback_face;
+    data->has_fallback = data->has_fallback || fallback_face;
     data->files.push_back(std::move(file));
+    // Characters a face lacked may now have a fallback.
+    for (auto& [key, face] : data->faces)
+        face->substitutes.clear();
     // A new face can change which face a family and weight resolve to.
     data->chosen.clear();
     return true;
@@ -228,7 +260,7 @@ const FontMetrics& FontEngine::GetMetrics(FontFaceHandle handle) const {
 float FontEngine::GetAdvance(FontFaceHandle handle, char32_t character) {
     if (!handle)
         return 0;
-    SizedFace& face = sized(handle);
+    SizedFace& face = data->glyph_face(sized(handle), character);
     return static_cast<float>(face.design->advance(face.face, character)) * face.scale;
 }
 
@@ -245,16 +277,20 @@ float FontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, f
                                  char32_t prior) {
     if (!handle)
         return 0;
-    SizedFace& face = sized(handle);
+    SizedFace& primary = sized(handle);
     float width = 0;
     std::size_t offset = 0;
+    const SizedFace* prior_face = nullptr;
     while (offset < text.size()) {
         const char32_t character = DecodeUtf8(text, offset);
+        SizedFace& face = data->glyph_face(primary, character);
         std::int32_t units = face.design->advance(face.face, character);
-        if (face.has_kerning && prior != 0)
+        // Kerning pairs only glyphs of one face.
+        if (face.has_kerning && prior != 0 && (prior_face == &face || !prior_face))
             units += face.design->pair_kerning(face.face, prior, character);
         width += static_cast<float>(units) * face.scale + letter_spacing;
         prior = character;
+        prior_face = &face;
     }
     return std::max(0.0f, width);
 }
@@ -262,7 +298,7 @@ float FontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, f
 bool FontEngine::RasteriseGlyph(FontFaceHandle handle, char32_t character, GlyphBitmap& out) {
     if (!handle)
         return false;
-    SizedFace& face = sized(handle);
+    SizedFace& face = data->glyph_face(sized(handle), character);
     const FT_UInt index = FT_Get_Char_Index(face.face, character);
     if (FT_Load_Glyph(face.face, index, render_flags) != 0)
         return false;
@@ -294,6 +330,7 @@ void FontEngine::ReleaseFontResources() {
     data->chosen.clear();
     data->faces.clear();
     data->files.clear();
+    data->has_fallback = false;
 }
 
 } // namespace Rml
