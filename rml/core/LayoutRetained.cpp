@@ -138,9 +138,11 @@ bool RetainedLayout::restore(Element& document, Vector2f new_viewport, const Fon
 
 namespace {
 
+// Never destroyed: documents that outlive the end of the program (in contexts never shut down) still drop
+// their record when they go.
 std::unordered_map<const Element*, RetainedLayout>& records() {
-    static std::unordered_map<const Element*, RetainedLayout> by_document;
-    return by_document;
+    static auto* by_document = new std::unordered_map<const Element*, RetainedLayout>();
+    return *by_document;
 }
 
 } // namespace
