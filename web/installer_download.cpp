@@ -25,7 +25,8 @@ namespace quorvel_bootstrap {
 
 namespace {
 
-constexpr const char* unsafe_address = "Installer download must use a direct HTTPS address without credentials.";
+constexpr const char* unsafe_address =
+    "Installer download must use a direct HTTPS address without credentials.";
 constexpr const char* unbuildable_address = "Invalid installer download address.";
 constexpr const char* invalid_release = "Installer release information is invalid.";
 constexpr const char* cannot_replace = "Cannot replace the cached installer.";
@@ -129,7 +130,8 @@ quorvel_ui::Status downloading_status(std::int32_t percent) {
 }
 
 quorvel_ui::Status checking_status() {
-    return {quorvel_ui::StatusKind::Checking, L"Checking your download", L"Verifying installer files...", -1, L""};
+    return {quorvel_ui::StatusKind::Checking, L"Checking your download", L"Verifying installer files...", -1,
+            L""};
 }
 
 // One download's record: it receives the transfer's events one at a time, on the client thread, and
@@ -334,7 +336,8 @@ void download(const std::string& address, const std::string& sha256, std::uint64
     throw std::runtime_error(failed_check);
 }
 
-bool installer_matches(const std::filesystem::path& destination, std::uint64_t bytes, const std::string& sha256) {
+bool installer_matches(const std::filesystem::path& destination, std::uint64_t bytes,
+                       const std::string& sha256) {
     std::error_code error;
     const std::uint64_t size = std::filesystem::file_size(destination, error);
     if ((error ? 0 : size) != bytes)

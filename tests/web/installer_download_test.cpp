@@ -16,12 +16,13 @@
 namespace quorvel_bootstrap {
 namespace {
 
+using quorvel_test::http_response;
 using quorvel_test::HttpConnection;
 using quorvel_test::HttpRequest;
-using quorvel_test::http_response;
 using quorvel_test::TlsTestServer;
 
-constexpr const char* unsafe_address = "Installer download must use a direct HTTPS address without credentials.";
+constexpr const char* unsafe_address =
+    "Installer download must use a direct HTTPS address without credentials.";
 constexpr const char* unsafe_redirect = "The installer download redirected to an unsafe address.";
 constexpr const char* unavailable = "The installer download is unavailable. Please try again later.";
 constexpr const char* interrupted = "The download was interrupted. Select Retry to try again.";
@@ -43,11 +44,26 @@ TEST(InstallerAddress, AcceptsOnlyDirectHttpsAddresses) {
         EXPECT_EQ(https(accepted), accepted);
 
     const char* refused[] = {
-        "HTTPS://cdn.example/pkg", "Https://cdn.example/pkg", "http://cdn.example/pkg", "ftp://cdn.example/pkg",
-        "https:///pkg",            "https:cdn.example/pkg",   "//cdn.example/pkg",      "https://user@cdn.example/",
-        "https://@cdn.example/",   "https://u:p@cdn.example/", "https://:p@cdn.example/", "https://cdn.example/#",
-        "https://cdn.example/#f",  "https://cdn.example/a b",  "https://cdn.example/\t",  "https://cdn.example/\r\n",
-        " https://cdn.example/",   "https://cdn.example/a\\b", "",                         "not an address",
+        "HTTPS://cdn.example/pkg",
+        "Https://cdn.example/pkg",
+        "http://cdn.example/pkg",
+        "ftp://cdn.example/pkg",
+        "https:///pkg",
+        "https:cdn.example/pkg",
+        "//cdn.example/pkg",
+        "https://user@cdn.example/",
+        "https://@cdn.example/",
+        "https://u:p@cdn.example/",
+        "https://:p@cdn.example/",
+        "https://cdn.example/#",
+        "https://cdn.example/#f",
+        "https://cdn.example/a b",
+        "https://cdn.example/\t",
+        "https://cdn.example/\r\n",
+        " https://cdn.example/",
+        "https://cdn.example/a\\b",
+        "",
+        "not an address",
     };
     for (const char* text : refused) {
         SCOPED_TRACE(text);
@@ -62,7 +78,8 @@ protected:
     std::filesystem::path destination = folder.path() / "Tessaryn.pkg";
 
     std::string download_failure(const std::string& address, const std::string& body, std::uint64_t bytes) {
-        return message_of([&] { download(address, quorvel_test::sha256_hex(body), bytes, destination, nullptr); });
+        return message_of(
+            [&] { download(address, quorvel_test::sha256_hex(body), bytes, destination, nullptr); });
     }
 };
 
@@ -83,7 +100,8 @@ TEST_F(DownloadTest, InstallerMatchesChecksSizeThenDigest) {
     quorvel_test::write_file(destination, large);
     EXPECT_TRUE(installer_matches(destination, large.size(), quorvel_test::sha256_hex(large)));
 
-    // A missing file reads as empty, so with a size of 0 it reaches the open; a folder opens but cannot be read.
+    // A missing file reads as empty, so with a size of 0 it reaches the open; a folder opens but cannot be
+    // read.
     EXPECT_EQ(message_of([&] { installer_matches(folder.path() / "missing", 0, digest); }),
               "Cannot read the downloaded installer.");
     EXPECT_EQ(message_of([&] { installer_matches(folder.path(), 0, digest); }),
@@ -102,9 +120,11 @@ TEST_F(DownloadTest, RefusesBadArgumentsAndLeavesTheDestinationAlone) {
         {"https://cdn.example/pkg", std::string(63, 'a'), 3, "Installer release information is invalid."},
         {"https://cdn.example/pkg", std::string(65, 'a'), 3, "Installer release information is invalid."},
         {"https://cdn.example/pkg", std::string(64, 'A'), 3, "Installer release information is invalid."},
-        {"https://cdn.example/pkg", std::string(63, 'a') + "g", 3, "Installer release information is invalid."},
+        {"https://cdn.example/pkg", std::string(63, 'a') + "g", 3,
+         "Installer release information is invalid."},
         {"https://cdn.example/pkg", digest, 0, "Installer release information is invalid."},
-        {"https://cdn.example/pkg", digest, (std::uint64_t{1} << 31) + 1, "Installer release information is invalid."},
+        {"https://cdn.example/pkg", digest, (std::uint64_t{1} << 31) + 1,
+         "Installer release information is invalid."},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.address + " " + item.sha256 + " " + std::to_string(item.bytes));
@@ -116,9 +136,8 @@ TEST_F(DownloadTest, RefusesBadArgumentsAndLeavesTheDestinationAlone) {
 
 TEST_F(DownloadTest, ServesAWholeFileWithTheRequestSettings) {
     const std::string body = quorvel_test::patterned_bytes(700 * 1024 + 3);
-    TlsTestServer server([&](const HttpRequest&, HttpConnection& connection) {
-        connection.write(http_response(200, body));
-    });
+    TlsTestServer server(
+        [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); });
     download(server.url("/pkg?v=1"), quorvel_test::sha256_hex(body), body.size(), destination, nullptr);
 
     EXPECT_EQ(quorvel_test::read_file(destination), body);
@@ -166,10 +185,14 @@ TEST_F(DownloadTest, RefusesRedirectsToUnsafeAddressesBeforeContactingThem) {
     });
     const std::string port = std::to_string(server.port());
     const std::string targets[] = {
-        "http://localhost:" + port + "/plain",    "HTTPS://localhost:" + port + "/upper",
-        "https://user@localhost:" + port + "/u",  "https://@localhost:" + port + "/e",
-        "https://u:p@localhost:" + port + "/up",  "/fragment#",
-        "/with space",                            "https:///no-host",
+        "http://localhost:" + port + "/plain",
+        "HTTPS://localhost:" + port + "/upper",
+        "https://user@localhost:" + port + "/u",
+        "https://@localhost:" + port + "/e",
+        "https://u:p@localhost:" + port + "/up",
+        "/fragment#",
+        "/with space",
+        "https:///no-host",
     };
     for (const auto& target : targets) {
         SCOPED_TRACE(target);
@@ -228,18 +251,17 @@ TEST_F(DownloadTest, ABrokenTransferLeavesNothingBehind) {
     EXPECT_EQ(download_failure(dropping.url("/pkg"), body, body.size()), interrupted);
     EXPECT_TRUE(folder.entries().empty());
 
-    TlsTestServer untrusted([&](const HttpRequest&, HttpConnection& connection) {
-        connection.write(http_response(200, body));
-    }, quorvel_test::TestCertificates::untrusted());
+    TlsTestServer untrusted(
+        [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); },
+        quorvel_test::TestCertificates::untrusted());
     EXPECT_EQ(download_failure(untrusted.url("/pkg"), body, body.size()), interrupted);
     EXPECT_EQ(untrusted.connections(), 1u);
     EXPECT_TRUE(untrusted.requests().empty());
     EXPECT_TRUE(folder.entries().empty());
 
     // The temporary file lives beside the destination; a folder that does not exist cannot hold it.
-    TlsTestServer whole([&](const HttpRequest&, HttpConnection& connection) {
-        connection.write(http_response(200, body));
-    });
+    TlsTestServer whole(
+        [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); });
     EXPECT_EQ(message_of([&] {
                   download(whole.url("/pkg"), quorvel_test::sha256_hex(body), body.size(),
                            folder.path() / "missing" / "Tessaryn.pkg", nullptr);
@@ -250,9 +272,8 @@ TEST_F(DownloadTest, ABrokenTransferLeavesNothingBehind) {
 
 TEST_F(DownloadTest, ReusesAVerifiedCachedFileAndReplacesAWrongOne) {
     const std::string body = quorvel_test::patterned_bytes(2048);
-    TlsTestServer server([&](const HttpRequest&, HttpConnection& connection) {
-        connection.write(http_response(200, body));
-    });
+    TlsTestServer server(
+        [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); });
     quorvel_test::write_file(destination, body);
     download(server.url("/pkg"), quorvel_test::sha256_hex(body), body.size(), destination, nullptr);
     EXPECT_EQ(server.connections(), 0u);
@@ -268,7 +289,9 @@ TEST_F(DownloadTest, ReusesAVerifiedCachedFileAndReplacesAWrongOne) {
 
 TEST_F(DownloadTest, AWrongCachedFolderThatCannotBeRemovedStays) {
     std::filesystem::create_directories(destination / "inside");
-    EXPECT_EQ(message_of([&] { download("https://cdn.example/pkg", std::string(64, 'a'), 3, destination, nullptr); }),
+    EXPECT_EQ(message_of([&] {
+                  download("https://cdn.example/pkg", std::string(64, 'a'), 3, destination, nullptr);
+              }),
               "Cannot replace the cached installer.");
     EXPECT_TRUE(std::filesystem::is_directory(destination / "inside"));
 }

@@ -72,7 +72,9 @@ SeamSettings::SeamSettings() : saved(quorvel_ui::test_seam::settings()) {
     quorvel_ui::test_seam::settings().ca_file = TestCertificates::trusted().ca_file;
 }
 
-SeamSettings::~SeamSettings() { quorvel_ui::test_seam::settings() = saved; }
+SeamSettings::~SeamSettings() {
+    quorvel_ui::test_seam::settings() = saved;
+}
 
 void SeamSettings::use_official_host(const TlsTestServer& server) {
     quorvel_ui::test_seam::settings().connect_to = {std::string(quorvel_ui::official_website_host) +
