@@ -18,7 +18,7 @@ namespace quorvel_test {
 
 struct HttpRequest {
     std::string method;
-    std::string target;                        // as sent: path and query
+    std::string target;                         // as sent: path and query
     std::map<std::string, std::string> headers; // names lower-cased
 };
 
@@ -37,8 +37,8 @@ using HttpHandler = std::function<void(const HttpRequest&, HttpConnection&)>;
 
 // "HTTP/1.1 <status> <reason>" with Content-Length (unless `announce_length` is false, then the connection is
 // closed after the body) and the extra header lines given, each without its line end.
-std::string http_response(int status, std::string_view body, const std::vector<std::string>& extra_headers = {},
-                          bool announce_length = true);
+std::string http_response(int status, std::string_view body,
+                          const std::vector<std::string>& extra_headers = {}, bool announce_length = true);
 
 class TlsTestServer {
 public:
