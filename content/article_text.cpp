@@ -1,0 +1,284 @@
+// Markup reduction, entity decoding and white-space normalisation of the website's texts; pairs with
+// article_text.h.
+#include "content/article_text.h"
+
+#include "ui/utf8.h"
+
+#include <initializer_list>
+#include <limits>
+#include <unordered_map>
+
+namespace quorvel_ui {
+
+namespace {
+
+// Only ASCII counts: bytes of 128 and above are parts of UTF-8 sequences and are copied unchanged.
+bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool is_alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `lowered` holds no capitals, so folding one side is enough.
+bool equals_folded(std::string_view text, std::string_view lowered) {
+    if (text.size() != lowered.size())
+        return false;
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (ascii_lower(text[k]) != lowered[k])
+            return false;
+    return true;
+}
+
+bool is_any_of(std::string_view name, std::initializer_list<std::string_view> names) {
+    for (const std::string_view candidate : names)
+        if (equals_folded(name, candidate))
+            return true;
+    return false;
+}
+
+void line_break(std::string& out) {
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    if (!out.empty() && out.back() != '\n')
+        out.push_back('\n');
+}
+
+// First "</" + name at or after `from`, the name compared without regard to letter case.
+std::size_t find_closing_tag(std::string_view html, std::size_t from, std::string_view name) {
+    for (std::size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 1))
+        if (equals_folded(html.substr(at + 2, name.size()), name))
+            return at;
+    return std::string_view::npos;
+}
+
+// Position of the ">" that ends the tag opened at `open`; a ">" inside a quoted value does not count.
+std::size_t find_tag_end(std::string_view html, std::size_t open) {
+    char quote = 0;
+    for (std::size_t j = open + 1; j < html.size(); ++j) {
+        const char c = html[j];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return j;
+        }
+    }
+    return std::string_view::npos;
+}
+
+const std::unordered_map<std::string_view, std::uint32_t>& named() {
+    // A function-local static is initialised exactly once, even when the first calls race.
+    static const std::unordered_map<std::string_view, std::uint32_t> table{
+        {"amp", 0x26},     {"lt", 0x3C},      {"gt", 0x3E},       {"quot", 0x22},    {"apos", 0x27},
+        {"nbsp", 0x20},    {"ndash", 0x2013}, {"mdash", 0x2014},  {"lsquo", 0x2018}, {"rsquo", 0x2019},
+        {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"hellip", 0x2026}, {"bull", 0x2022},  {"copy", 0xA9},
+        {"reg", 0xAE},     {"trade", 0x2122}, {"times", 0xD7},    {"ensp", 0x20},    {"emsp", 0x20},
+    };
+    return table;
+}
+
+unsigned digit_value(char c) {
+    if (c >= '0' && c <= '9')
+        return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'z')
+        return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned>(c - 'A' + 10);
+    return 36;
+}
+
+// The number of a character reference, read as strtoul reads it in the C locale (leading white space, a
+// sign, a "0x" prefix in base 16, a minus negating modulo the width of unsigned long, saturation on
+// overflow), except that every byte must belong to the number. False when the reference is invalid.
+bool read_reference_number(std::string_view digits, unsigned base, std::uint32_t& codepoint) {
+    using Value = unsigned long;
+    constexpr Value max = std::numeric_limits<Value>::max();
+    std::size_t k = 0;
+    while (k < digits.size() && is_space(digits[k]))
+        ++k;
+    bool negative = false;
+    if (k < digits.size() && (digits[k] == '+' || digits[k] == '-')) {
+        negative = digits[k] == '-';
+        ++k;
+    }
+    if (base == 16 && k + 2 < digits.size() && digits[k] == '0' &&
+        (digits[k + 1] == 'x' || digits[k + 1] == 'X') && digit_value(digits[k + 2]) < 16)
+        k += 2;
+    const std::size_t first_digit = k;
+    Value value = 0;
+    bool overflow = false;
+    for (unsigned d; k < digits.size() && (d = digit_value(digits[k])) < base; ++k) {
+        if (value > (max - d) / base)
+            overflow = true;
+        else
+            value = value * base + d;
+    }
+    if (k == first_digit || k != digits.size() || overflow)
+        return false;
+    if (negative)
+        value = 0 - value;
+    if (value >= 0x110000)
+        return false;
+    codepoint = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+bool decode_reference(std::string_view name, std::uint32_t& codepoint) {
+    const auto& table = named();
+    if (const auto found = table.find(name); found != table.end()) {
+        codepoint = found->second;
+        return true;
+    }
+    if (name.size() < 2 || name[0] != '#')
+        return false;
+    if (name.size() >= 3 && (name[1] == 'x' || name[1] == 'X'))
+        return read_reference_number(name.substr(2), 16, codepoint);
+    return read_reference_number(name.substr(1), 10, codepoint);
+}
+
+} // namespace
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = ascii_lower(c);
+    return text;
+}
+
+std::string markup_to_text(std::string_view html) {
+    std::string out;
+    out.reserve(html.size());
+    std::size_t i = 0;
+    while (i < html.size()) {
+        if (html.compare(i, 4, "<!--") == 0) {
+            const std::size_t close = html.find("-->", i + 4);
+            if (close == std::string_view::npos)
+                break;
+            i = close + 3;
+            continue;
+        }
+        if (html[i] == '<') {
+            const std::size_t j = find_tag_end(html, i);
+            if (j == std::string_view::npos)
+                break;
+            std::size_t k = i + 1;
+            while (k < j && is_space(html[k]))
+                ++k;
+            const bool closing = k < j && html[k] == '/';
+            if (closing)
+                ++k;
+            const std::size_t name_start = k;
+            while (k < j && is_alnum(html[k]))
+                ++k;
+            const std::string_view name = html.substr(name_start, k - name_start);
+            if (!closing && is_any_of(name, {"script", "style", "iframe", "object", "template"})) {
+                const std::size_t end_tag = find_closing_tag(html, j + 1, name);
+                if (end_tag == std::string_view::npos)
+                    break;
+                const std::size_t end = html.find('>', end_tag);
+                if (end == std::string_view::npos)
+                    break;
+                i = end + 1;
+                continue;
+            }
+            if (!closing && equals_folded(name, "li")) {
+                line_break(out);
+                out += "- ";
+            } else if (closing ? is_any_of(name, {"br", "p", "div", "li", "ul", "ol", "tr", "h1", "h2", "h3"})
+                               : equals_folded(name, "br")) {
+                line_break(out);
+            }
+            i = j + 1;
+            continue;
+        }
+        if (is_space(html[i])) {
+            if (!out.empty() && out.back() != ' ' && out.back() != '\n')
+                out.push_back(' ');
+        } else {
+            out.push_back(html[i]);
+        }
+        ++i;
+    }
+    return out;
+}
+
+std::string decode_entities(std::string_view text) {
+    // An entity name has at most 15 bytes, so its ";" lies at most 16 bytes after the "&".
+    constexpr std::size_t max_reach = 16;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t amp = text.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        out.append(text.substr(i, amp - i));
+        i = amp;
+        const std::size_t semicolon = text.substr(0, i + max_reach + 1).find(';', i + 1);
+        std::uint32_t codepoint = 0;
+        if (semicolon != std::string_view::npos &&
+            decode_reference(text.substr(i + 1, semicolon - i - 1), codepoint)) {
+            append_codepoint(out, codepoint);
+            i = semicolon + 1;
+        } else {
+            out.push_back('&');
+            ++i;
+        }
+    }
+    return out;
+}
+
+void append_codepoint(std::string& out, std::uint32_t c) {
+    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        out.push_back('?');
+        return;
+    }
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::wstring clean_text(std::string_view text, bool keep_line_breaks) {
+    // Normalised in place: the write position never overtakes the read position.
+    std::wstring wide = from_utf8(decode_entities(text));
+    std::size_t size = 0;
+    const auto ends_with = [&](wchar_t c) { return size > 0 && wide[size - 1] == c; };
+    for (const wchar_t element : std::wstring_view(wide)) {
+        const auto u = static_cast<char32_t>(element);
+        if (u == U'\n' && keep_line_breaks) {
+            while (ends_with(L' '))
+                --size;
+            if (size > 0 && !ends_with(L'\n'))
+                wide[size++] = L'\n';
+        } else if (u > 0x20 && u != 0xA0) {
+            wide[size++] = element;
+        } else if (size > 0 && !ends_with(L' ') && !ends_with(L'\n')) {
+            wide[size++] = L' ';
+        }
+    }
+    while (ends_with(L' ') || ends_with(L'\n'))
+        --size;
+    wide.resize(size);
+    return wide;
+}
+
+} // namespace quorvel_ui
