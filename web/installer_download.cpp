@@ -41,7 +41,9 @@ constexpr const char* failed_check =
     "The installer failed its integrity check. Select Retry to download a fresh copy.";
 
 constexpr std::uint64_t largest_installer = std::uint64_t{1} << 31;
-constexpr std::size_t hash_chunk = 1048576;
+// Measured on loopback here: reads of 1 MiB hash at about 0.8 of `openssl dgst`, because each chunk has left
+// the processor's caches before it is hashed; reads of 64 KiB keep pace with it.
+constexpr std::size_t hash_chunk = 65536;
 constexpr std::size_t receive_buffer = 512 * 1024;
 constexpr std::uint64_t redirects_allowed = 5;
 
