@@ -29,14 +29,7 @@ constexpr const char* interrupted = "The download was interrupted. Select Retry 
 constexpr const char* failed_check =
     "The installer failed its integrity check. Select Retry to download a fresh copy.";
 
-std::string message_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "(no failure)";
-}
+using quorvel_test::message_of;
 
 TEST(InstallerAddress, AcceptsOnlyDirectHttpsAddresses) {
     for (const char* accepted : {"https://cdn.example/pkg", "https://cdn.example:8443/a/pkg?sig=1&x=%20",
@@ -141,7 +134,7 @@ TEST_F(DownloadTest, ServesAWholeFileWithTheRequestSettings) {
     download(server.url("/pkg?v=1"), quorvel_test::sha256_hex(body), body.size(), destination, nullptr);
 
     EXPECT_EQ(quorvel_test::read_file(destination), body);
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"Tessaryn.pkg"});
+    EXPECT_EQ(quorvel_test::folder_entries(folder.path()), std::vector<std::string>{"Tessaryn.pkg"});
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
@@ -172,7 +165,7 @@ TEST_F(DownloadTest, FollowsFiveRedirectsAndRefusesTheSixth) {
     std::filesystem::remove(destination);
     EXPECT_EQ(download_failure(server.url("/hop/6"), body, body.size()), unsafe_redirect);
     EXPECT_EQ(server.requests().size(), 12u);
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 }
 
 TEST_F(DownloadTest, RefusesRedirectsToUnsafeAddressesBeforeContactingThem) {
@@ -200,7 +193,7 @@ TEST_F(DownloadTest, RefusesRedirectsToUnsafeAddressesBeforeContactingThem) {
         const auto before = server.requests().size();
         EXPECT_EQ(download_failure(server.url("/start"), "x", 1), unsafe_redirect);
         EXPECT_EQ(server.requests().size(), before + 1);
-        EXPECT_TRUE(folder.entries().empty());
+        EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
     }
 }
 
@@ -214,7 +207,7 @@ TEST_F(DownloadTest, AcceptsOnlyStatus200) {
         SCOPED_TRACE(refused);
         status = refused;
         EXPECT_EQ(download_failure(server.url("/pkg"), body, body.size()), unavailable);
-        EXPECT_TRUE(folder.entries().empty());
+        EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
     }
 }
 
@@ -229,16 +222,16 @@ TEST_F(DownloadTest, JudgesTheBodyAgainstTheExpectedSizeAndDigest) {
     served = expected + "!";
     EXPECT_EQ(download_failure(address, expected, expected.size()),
               "The installer download exceeded its expected size.");
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 
     served = expected.substr(1);
     EXPECT_EQ(download_failure(address, expected, expected.size()), failed_check);
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 
     served = expected;
     served[100] ^= 1;
     EXPECT_EQ(download_failure(address, expected, expected.size()), failed_check);
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 }
 
 TEST_F(DownloadTest, ABrokenTransferLeavesNothingBehind) {
@@ -249,7 +242,7 @@ TEST_F(DownloadTest, ABrokenTransferLeavesNothingBehind) {
         connection.drop();
     });
     EXPECT_EQ(download_failure(dropping.url("/pkg"), body, body.size()), interrupted);
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 
     TlsTestServer untrusted(
         [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); },
@@ -257,7 +250,7 @@ TEST_F(DownloadTest, ABrokenTransferLeavesNothingBehind) {
     EXPECT_EQ(download_failure(untrusted.url("/pkg"), body, body.size()), interrupted);
     EXPECT_EQ(untrusted.connections(), 1u);
     EXPECT_TRUE(untrusted.requests().empty());
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 
     // The temporary file lives beside the destination; a folder that does not exist cannot hold it.
     TlsTestServer whole(
@@ -267,7 +260,7 @@ TEST_F(DownloadTest, ABrokenTransferLeavesNothingBehind) {
                            folder.path() / "missing" / "Tessaryn.pkg", nullptr);
               }),
               "Cannot save the installer download.");
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 }
 
 TEST_F(DownloadTest, ReusesAVerifiedCachedFileAndReplacesAWrongOne) {
@@ -284,7 +277,7 @@ TEST_F(DownloadTest, ReusesAVerifiedCachedFileAndReplacesAWrongOne) {
     download(server.url("/pkg"), quorvel_test::sha256_hex(body), body.size(), destination, nullptr);
     EXPECT_EQ(server.connections(), 1u);
     EXPECT_EQ(quorvel_test::read_file(destination), body);
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"Tessaryn.pkg"});
+    EXPECT_EQ(quorvel_test::folder_entries(folder.path()), std::vector<std::string>{"Tessaryn.pkg"});
 }
 
 TEST_F(DownloadTest, AWrongCachedFolderThatCannotBeRemovedStays) {
@@ -353,7 +346,7 @@ TEST_F(DownloadTest, TheTemporaryFileIsPrivate) {
         connection.write(std::string_view(response).substr(0, response.size() - 1));
         // The client makes the file once it has read the head; look at it while the transfer still runs.
         for (;;) {
-            const auto names = folder.entries();
+            const auto names = quorvel_test::folder_entries(folder.path());
             if (!names.empty()) {
                 seen = std::filesystem::status(folder.path() / names.front());
                 break;

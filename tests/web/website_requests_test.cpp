@@ -23,14 +23,7 @@ constexpr const char* not_official = "Request must use the official HTTPS websit
 constexpr const char* unavailable = "Website is temporarily unavailable.";
 constexpr const char* too_large = "Website response is too large.";
 
-std::string message_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "(no failure)";
-}
+using quorvel_test::message_of;
 
 std::wstring wide(std::string_view text) {
     return std::wstring(text.begin(), text.end());
