@@ -75,6 +75,8 @@ TEST_F(WebsiteTest, RefusesEveryAddressOutsideTheOfficialWebsite) {
         SCOPED_TRACE(to_utf8(address));
         EXPECT_EQ(message_of([&] { fetch(address, 256, "text/plain"); }), not_official);
     }
+    // Text that is no Unicode fails in its conversion, with the conversion's own error.
+    EXPECT_THROW(fetch(origin + L"/" + wchar_t(0xD800), 256, "text/plain"), std::range_error);
     EXPECT_EQ(server.connections(), 0u);
 
     EXPECT_EQ(fetch(L"https://" + host + L":443/a", 256, "text/plain"), "ok");
