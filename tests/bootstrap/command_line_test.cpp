@@ -56,26 +56,18 @@ struct Outcome {
 
 // Runs the executable in a working folder of its own, with the user's folders, the data folders and the
 // test authority all pointing into a temporary folder.
-class CommandLine : public testing::Test {
+class CommandLine : public testing::Test, protected UserFolders {
 protected:
-    TemporaryFolder folder;
+    const TemporaryFolder& folder = root;
     std::filesystem::path work = folder.path() / "work";
-    std::filesystem::path home = folder.path() / "home";
-    std::filesystem::path data_home = folder.path() / "data-home";
-    std::filesystem::path data_dir = folder.path() / "data-dir";
-    std::filesystem::path user_bundle = home / "Applications" / "Tessaryn.app";
 
     void SetUp() override { std::filesystem::create_directories(work); }
 
     Outcome run(const std::vector<std::string>& arguments,
                 const std::filesystem::path& executable = QUORVEL_BOOTSTRAP_EXECUTABLE) {
-        const std::vector<std::pair<std::string, std::string>> variables = {
-            {"HOME", home.string()},
-            {"XDG_DATA_HOME", data_home.string()},
-            {"XDG_DATA_DIRS", data_dir.string()},
-            {"XDG_CACHE_HOME", (folder.path() / "cache").string()},
-            {"QUORVEL_TEST_CA_FILE", TestCertificates::trusted().ca_file},
-        };
+        auto variables = environment();
+        variables.emplace_back("XDG_CACHE_HOME", (folder.path() / "cache").string());
+        variables.emplace_back("QUORVEL_TEST_CA_FILE", TestCertificates::trusted().ca_file);
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
             const std::string_view text = *entry;
@@ -178,7 +170,7 @@ TEST_F(CommandLine, WindowModeFailsCleanlyWithoutAWindow) {
     std::filesystem::create_directories(bundle / "MacOS");
     std::filesystem::copy_file(QUORVEL_BOOTSTRAP_EXECUTABLE, bundle / "MacOS" / "QuorvelBootstrap");
     for (const std::string& configuration : {std::string("<plist><dict><key>InstallerUrl"),
-                                            read_file(QUORVEL_SOURCE_DIR "/scripts/demo/bootstrap.plist")}) {
+                                             read_file(QUORVEL_SOURCE_DIR "/scripts/demo/bootstrap.plist")}) {
         write_file(bundle / "Resources" / "bootstrap.plist", configuration);
         const auto outcome = run({}, bundle / "MacOS" / "QuorvelBootstrap");
         EXPECT_EQ(outcome.out, "");
