@@ -2,11 +2,10 @@
 // Exec program lies inside the application's bundle; pairs with platform/application_registry.h.
 #include "platform/application_registry.h"
 
+#include "platform/linux/bounded_file.h"
 #include "platform/paths.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace quorvel_ui {
@@ -90,19 +89,6 @@ std::optional<std::string> first_word(std::string_view command) {
     return std::nullopt;
 }
 
-std::optional<std::string> read_entry(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
-        return std::nullopt;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error || size > largest_entry)
-        return std::nullopt;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
-
 std::vector<std::filesystem::path> data_folders() {
     std::vector<std::filesystem::path> folders;
     const char* data_home = std::getenv("XDG_DATA_HOME");
@@ -151,7 +137,7 @@ std::optional<std::string> desktop_entry_program(std::string_view entry) {
 std::optional<std::filesystem::path> registered_application(std::string_view identifier) {
     const std::string name = std::string(identifier) + ".desktop";
     for (const auto& folder : data_folders()) {
-        const auto entry = read_entry(folder / "applications" / name);
+        const auto entry = read_bounded_file(folder / "applications" / name, largest_entry);
         if (!entry)
             continue;
         // The first entry found shadows any later one with the same name, usable or not.

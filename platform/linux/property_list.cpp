@@ -2,8 +2,9 @@
 // platform/property_list.h.
 #include "platform/property_list.h"
 
+#include "platform/linux/bounded_file.h"
+
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
@@ -79,19 +80,8 @@ std::optional<PropertyDictionary> parse_property_list(std::string_view bytes) {
 }
 
 std::optional<PropertyDictionary> read_property_list(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
-        return std::nullopt;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error || size > largest_file)
-        return std::nullopt;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) || stream.peek() != EOF)
-        return std::nullopt;
-    return parse_property_list(bytes);
+    const auto bytes = read_bounded_file(file, largest_file);
+    return bytes ? parse_property_list(*bytes) : std::nullopt;
 }
 
 std::optional<std::string> string_property(const PropertyDictionary& dictionary, std::string_view key) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 
@@ -23,26 +24,26 @@ using quorvel_bootstrap::open_launcher;
 constexpr const char* identifier = "com.brevant.tessaryn.launcher";
 const std::filesystem::path system_bundle = "/Applications/Tessaryn.app";
 
-class Discovery : public testing::Test {
+// Discovery in this process, with its environment pointing at the test user's folders.
+class Discovery : public testing::Test, protected UserFolders {
 protected:
-    TemporaryFolder folder;
-    std::filesystem::path home = folder.path() / "home";
-    std::filesystem::path data_home = folder.path() / "data";
-    std::filesystem::path data_dir = folder.path() / "dirs";
-    EnvironmentVariable home_variable{"HOME", home.string()};
-    EnvironmentVariable data_home_variable{"XDG_DATA_HOME", data_home.string()};
-    EnvironmentVariable data_dirs_variable{"XDG_DATA_DIRS", data_dir.string()};
-    std::filesystem::path user_bundle = home / "Applications" / "Tessaryn.app";
+    Discovery() {
+        for (const auto& [name, value] : environment())
+            variables.push_back(std::make_unique<EnvironmentVariable>(name, value));
+    }
 
     void register_bundle(const std::filesystem::path& bundle) {
         write_desktop_entry(data_dir, identifier,
                             "\"" + (bundle / "Contents/MacOS/QuorvelLauncher").string() + "\"");
     }
+
+private:
+    std::vector<std::unique_ptr<EnvironmentVariable>> variables;
 };
 
 TEST_F(Discovery, CandidatesAreTheUserFolderTheSystemFolderThenTheRegistry) {
     EXPECT_EQ(launcher_candidates(), (std::vector<std::filesystem::path>{user_bundle, system_bundle}));
-    const auto elsewhere = folder.path() / "Games" / "Tessaryn.app";
+    const auto elsewhere = root.path() / "Games" / "Tessaryn.app";
     register_bundle(elsewhere);
     EXPECT_EQ(launcher_candidates(),
               (std::vector<std::filesystem::path>{user_bundle, system_bundle, elsewhere}));
@@ -67,19 +68,19 @@ TEST_F(Discovery, EachConditionMustHold) {
         {"no version marker", [](BundleParts& p) { p.marker = false; }},
     };
     for (const auto& [name, change] : failing) {
-        const auto bundle = folder.path() / name / "Tessaryn.app";
+        const auto bundle = root.path() / name / "Tessaryn.app";
         BundleParts parts;
         change(parts);
         make_bundle(bundle, parts);
         EXPECT_FALSE(is_installed_launcher(bundle)) << name;
     }
-    EXPECT_FALSE(is_installed_launcher(folder.path() / "Missing.app"));
-    write_file(folder.path() / "Broken.app" / "Contents" / "Info.plist", "<plist>");
-    EXPECT_FALSE(is_installed_launcher(folder.path() / "Broken.app"));
+    EXPECT_FALSE(is_installed_launcher(root.path() / "Missing.app"));
+    write_file(root.path() / "Broken.app" / "Contents" / "Info.plist", "<plist>");
+    EXPECT_FALSE(is_installed_launcher(root.path() / "Broken.app"));
 
     for (const auto encoding : {PlistEncoding::Xml, PlistEncoding::Binary}) {
         const auto bundle =
-            folder.path() / (encoding == PlistEncoding::Xml ? "xml" : "binary") / "Tessaryn.app";
+            root.path() / (encoding == PlistEncoding::Xml ? "xml" : "binary") / "Tessaryn.app";
         make_bundle(bundle, {.encoding = encoding});
         EXPECT_TRUE(is_installed_launcher(bundle));
     }
@@ -92,9 +93,9 @@ TEST_F(Discovery, TheExecutableIsTheOneTheBundleNames) {
 }
 
 TEST_F(Discovery, FirstCompleteCandidateWinsAsBuilt) {
-    const auto incomplete = folder.path() / "a" / "Tessaryn.app";
-    const auto complete = folder.path() / "b" / "." / "Tessaryn.app";
-    const auto also_complete = folder.path() / "c" / "Tessaryn.app";
+    const auto incomplete = root.path() / "a" / "Tessaryn.app";
+    const auto complete = root.path() / "b" / "." / "Tessaryn.app";
+    const auto also_complete = root.path() / "c" / "Tessaryn.app";
     make_bundle(incomplete, {.marker = false});
     make_bundle(complete);
     make_bundle(also_complete);
@@ -111,7 +112,7 @@ TEST_F(Discovery, FindsTheUserBundleOrTheRegisteredOneOrNothing) {
         GTEST_SKIP() << "a launcher is installed in /Applications on this machine";
     EXPECT_EQ(installed_launcher(), std::nullopt);
 
-    const auto elsewhere = folder.path() / "Games" / "Tessaryn.app";
+    const auto elsewhere = root.path() / "Games" / "Tessaryn.app";
     make_bundle(elsewhere, {.encoding = PlistEncoding::Binary});
     register_bundle(elsewhere);
     EXPECT_EQ(installed_launcher(), elsewhere);
@@ -145,7 +146,7 @@ std::optional<std::string> open_while_serving(const std::filesystem::path& bundl
 }
 
 TEST_F(Discovery, OpenLauncherReturnsOnceTheLauncherRuns) {
-    const auto report = folder.path() / "report";
+    const auto report = root.path() / "report";
     ASSERT_EQ(mkfifo(report.c_str(), 0600), 0);
     make_bundle(user_bundle, {.script = "#!/bin/sh\necho \"$0\" > '" + report.string() + "'\n"});
     EXPECT_EQ(open_while_serving(user_bundle), std::nullopt);
@@ -157,14 +158,14 @@ TEST_F(Discovery, OpenLauncherReturnsOnceTheLauncherRuns) {
 
 TEST_F(Discovery, OpenLauncherFailsWithTheMessageWhenNothingStarts) {
     const std::string message = "macOS could not open the launcher or installer. Please try again.";
-    const auto not_executable = folder.path() / "a" / "Tessaryn.app";
+    const auto not_executable = root.path() / "a" / "Tessaryn.app";
     make_bundle(not_executable, {.permissions = std::filesystem::perms::owner_read});
-    const auto broken_interpreter = folder.path() / "b" / "Tessaryn.app";
+    const auto broken_interpreter = root.path() / "b" / "Tessaryn.app";
     make_bundle(broken_interpreter, {.script = "#!/nonexistent/interpreter\n"});
-    const auto no_executable_name = folder.path() / "c" / "Tessaryn.app";
+    const auto no_executable_name = root.path() / "c" / "Tessaryn.app";
     make_bundle(no_executable_name, {.executable_name = std::nullopt});
     for (const auto& bundle :
-         {not_executable, broken_interpreter, no_executable_name, folder.path() / "Missing.app"})
+         {not_executable, broken_interpreter, no_executable_name, root.path() / "Missing.app"})
         EXPECT_EQ(open_while_serving(bundle), message) << bundle;
 }
 

@@ -113,6 +113,11 @@ void make_bundle(const std::filesystem::path& bundle, const BundleParts& parts) 
         write_file(bundle / "Contents" / "Resources" / "sq.version", "1.0\n");
 }
 
+std::vector<std::pair<std::string, std::string>> UserFolders::environment() const {
+    return {
+        {"HOME", home.string()}, {"XDG_DATA_HOME", data_home.string()}, {"XDG_DATA_DIRS", data_dir.string()}};
+}
+
 void write_desktop_entry(const std::filesystem::path& data_folder, const std::string& identifier,
                          const std::string& exec) {
     write_file(data_folder / "applications" / (identifier + ".desktop"),

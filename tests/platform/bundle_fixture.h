@@ -70,6 +70,19 @@ struct BundleParts {
 
 void make_bundle(const std::filesystem::path& bundle, const BundleParts& parts = {});
 
+// A home folder and data folders of a test user, all inside one temporary folder, where launcher discovery
+// looks: the user's Applications folder and the application registry's two kinds of data folder.
+struct UserFolders {
+    TemporaryFolder root;
+    std::filesystem::path home = root.path() / "home";
+    std::filesystem::path data_home = root.path() / "data-home";
+    std::filesystem::path data_dir = root.path() / "data-dir";
+    std::filesystem::path user_bundle = home / "Applications" / "Tessaryn.app";
+
+    // HOME, XDG_DATA_HOME and XDG_DATA_DIRS naming these folders.
+    std::vector<std::pair<std::string, std::string>> environment() const;
+};
+
 // Writes <data folder>/applications/<identifier>.desktop with the given Exec value.
 void write_desktop_entry(const std::filesystem::path& data_folder, const std::string& identifier,
                          const std::string& exec);
