@@ -25,13 +25,17 @@ std::vector<std::string> report_lines(const std::filesystem::path& report) {
     return lines;
 }
 
+// The lines that report the blocked and ignored signals a program started with. grep replaces the shell and
+// reads its own status, which carries both over exec; a shell waiting for a child would show its own mask.
+const std::string report_signals = "exec grep -E '^Sig(Blk|Ign):' /proc/self/status\n";
+
 // A program that reports argument 0, its parent, its session, one environment variable, its standard input
-// and its blocked and ignored signals.
+// and its signals.
 std::string reporting_script(const std::filesystem::path& report) {
-    return "#!/bin/sh\nset -- \"$0\" $(cut -d' ' -f4,6 /proc/$$/stat)\n"
-           "{ printf '%s\\n' \"$@\" \"$QUORVEL_DETACHED_MARK\" \"$(readlink /proc/$$/fd/0)\"\n"
-           "  grep -E '^Sig(Blk|Ign):' /proc/$$/status; } > '" +
-           report.string() + "'\n";
+    return "#!/bin/sh\nexec > '" + report.string() +
+           "'\nset -- \"$0\" $(cut -d' ' -f4,6 /proc/$$/stat)\n"
+           "printf '%s\\n' \"$@\" \"$QUORVEL_DETACHED_MARK\" \"$(readlink /proc/$$/fd/0)\"\n" +
+           report_signals;
 }
 
 // Whether a "SigBlk:" or "SigIgn:" line of /proc/<pid>/status holds `signal_number`.
@@ -113,7 +117,7 @@ TEST(RunAndWait, StartsWithoutOurBlockedOrIgnoredSignals) {
     TemporaryFolder folder;
     const auto program = folder.path() / "installer";
     const auto report = folder.path() / "report";
-    write_file(program, "#!/bin/sh\ngrep -E '^Sig(Blk|Ign):' /proc/$$/status > '" + report.string() + "'\n",
+    write_file(program, "#!/bin/sh\nexec > '" + report.string() + "'\n" + report_signals,
                executable_permissions);
     const UnusualSignals signals;
     EXPECT_EQ(run_and_wait(program), 0);
