@@ -4,6 +4,7 @@
 
 #include "ui/utf8.h"
 
+#include <cassert>
 #include <initializer_list>
 #include <limits>
 #include <unordered_map>
@@ -11,6 +12,11 @@
 namespace quorvel_ui {
 
 namespace {
+
+// An entity name has at most 15 bytes. That bounds the search for its ";" and keeps a numeric reference
+// to 15 digits, which never overflow unsigned long even in base 16, so the value needs no saturation.
+constexpr std::size_t max_name_bytes = 15;
+static_assert(std::numeric_limits<unsigned long>::digits >= 4 * max_name_bytes);
 
 // Only ASCII counts: bytes of 128 and above are parts of UTF-8 sequences and are copied unchanged.
 bool is_space(char c) {
@@ -23,19 +29,18 @@ char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// `lowered` holds no capitals, so folding one side is enough.
-bool equals_folded(std::string_view text, std::string_view lowered) {
-    if (text.size() != lowered.size())
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
         return false;
-    for (std::size_t k = 0; k < text.size(); ++k)
-        if (ascii_lower(text[k]) != lowered[k])
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (ascii_lower(a[k]) != ascii_lower(b[k]))
             return false;
     return true;
 }
 
 bool is_any_of(std::string_view name, std::initializer_list<std::string_view> names) {
     for (const std::string_view candidate : names)
-        if (equals_folded(name, candidate))
+        if (equals_ignoring_case(name, candidate))
             return true;
     return false;
 }
@@ -47,10 +52,10 @@ void line_break(std::string& out) {
         out.push_back('\n');
 }
 
-// First "</" + name at or after `from`, the name compared without regard to letter case.
+// First "</" + name at or after `from`, the names compared without regard to letter case.
 std::size_t find_closing_tag(std::string_view html, std::size_t from, std::string_view name) {
     for (std::size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 1))
-        if (equals_folded(html.substr(at + 2, name.size()), name))
+        if (equals_ignoring_case(html.substr(at + 2, name.size()), name))
             return at;
     return std::string_view::npos;
 }
@@ -94,11 +99,10 @@ unsigned digit_value(char c) {
 }
 
 // The number of a character reference, read as strtoul reads it in the C locale (leading white space, a
-// sign, a "0x" prefix in base 16, a minus negating modulo the width of unsigned long, saturation on
-// overflow), except that every byte must belong to the number. False when the reference is invalid.
+// sign, a "0x" prefix in base 16, a minus negating modulo the width of unsigned long), except that every
+// byte must belong to the number. False when the reference is invalid.
 bool read_reference_number(std::string_view digits, unsigned base, std::uint32_t& codepoint) {
-    using Value = unsigned long;
-    constexpr Value max = std::numeric_limits<Value>::max();
+    assert(digits.size() <= max_name_bytes);
     std::size_t k = 0;
     while (k < digits.size() && is_space(digits[k]))
         ++k;
@@ -111,15 +115,10 @@ bool read_reference_number(std::string_view digits, unsigned base, std::uint32_t
         (digits[k + 1] == 'x' || digits[k + 1] == 'X') && digit_value(digits[k + 2]) < 16)
         k += 2;
     const std::size_t first_digit = k;
-    Value value = 0;
-    bool overflow = false;
-    for (unsigned d; k < digits.size() && (d = digit_value(digits[k])) < base; ++k) {
-        if (value > (max - d) / base)
-            overflow = true;
-        else
-            value = value * base + d;
-    }
-    if (k == first_digit || k != digits.size() || overflow)
+    unsigned long value = 0;
+    for (unsigned d; k < digits.size() && (d = digit_value(digits[k])) < base; ++k)
+        value = value * base + d;
+    if (k == first_digit || k != digits.size())
         return false;
     if (negative)
         value = 0 - value;
@@ -186,11 +185,11 @@ std::string markup_to_text(std::string_view html) {
                 i = end + 1;
                 continue;
             }
-            if (!closing && equals_folded(name, "li")) {
+            if (!closing && equals_ignoring_case(name, "li")) {
                 line_break(out);
                 out += "- ";
             } else if (closing ? is_any_of(name, {"br", "p", "div", "li", "ul", "ol", "tr", "h1", "h2", "h3"})
-                               : equals_folded(name, "br")) {
+                               : equals_ignoring_case(name, "br")) {
                 line_break(out);
             }
             i = j + 1;
@@ -208,8 +207,6 @@ std::string markup_to_text(std::string_view html) {
 }
 
 std::string decode_entities(std::string_view text) {
-    // An entity name has at most 15 bytes, so its ";" lies at most 16 bytes after the "&".
-    constexpr std::size_t max_reach = 16;
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -221,7 +218,8 @@ std::string decode_entities(std::string_view text) {
         }
         out.append(text.substr(i, amp - i));
         i = amp;
-        const std::size_t semicolon = text.substr(0, i + max_reach + 1).find(';', i + 1);
+        const std::size_t last_semicolon = i + 1 + max_name_bytes;
+        const std::size_t semicolon = text.substr(0, last_semicolon + 1).find(';', i + 1);
         std::uint32_t codepoint = 0;
         if (semicolon != std::string_view::npos &&
             decode_reference(text.substr(i + 1, semicolon - i - 1), codepoint)) {
@@ -240,21 +238,9 @@ void append_codepoint(std::string& out, std::uint32_t c) {
         out.push_back('?');
         return;
     }
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    // Every value left is a scalar value, which the strict encoder accepts.
+    const auto wide = static_cast<wchar_t>(c);
+    out += to_utf8(std::wstring_view(&wide, 1));
 }
 
 std::wstring clean_text(std::string_view text, bool keep_line_breaks) {

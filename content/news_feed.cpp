@@ -30,6 +30,7 @@ const std::string& field(const Json& article, const char* key, std::size_t limit
     return text;
 }
 
+// `lowered` holds no capitals. Only ASCII letters fold: no other code point ever stands for one of them.
 bool starts_with_folded(std::wstring_view text, std::wstring_view lowered) {
     if (text.size() < lowered.size())
         return false;
