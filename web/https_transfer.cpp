@@ -29,7 +29,9 @@ double scaled(double seconds) {
 #endif
 }
 
-long milliseconds(double seconds) { return std::max(1L, std::lround(seconds * 1000.0)); }
+long milliseconds(double seconds) {
+    return std::max(1L, std::lround(seconds * 1000.0));
+}
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");

@@ -25,7 +25,8 @@ namespace quorvel_bootstrap {
 
 namespace {
 
-constexpr const char* unsafe_address = "Installer download must use a direct HTTPS address without credentials.";
+constexpr const char* unsafe_address =
+    "Installer download must use a direct HTTPS address without credentials.";
 constexpr const char* unbuildable_address = "Invalid installer download address.";
 constexpr const char* invalid_release = "Installer release information is invalid.";
 constexpr const char* cannot_replace = "Cannot replace the cached installer.";
@@ -40,7 +41,9 @@ constexpr const char* failed_check =
     "The installer failed its integrity check. Select Retry to download a fresh copy.";
 
 constexpr std::uint64_t largest_installer = std::uint64_t{1} << 31;
-constexpr std::size_t hash_chunk = 1048576;
+// Measured on loopback here: reads of 1 MiB hash at about 0.8 of `openssl dgst`, because each chunk has left
+// the processor's caches before it is hashed; reads of 64 KiB keep pace with it.
+constexpr std::size_t hash_chunk = 65536;
 constexpr std::size_t receive_buffer = 512 * 1024;
 constexpr std::uint64_t redirects_allowed = 5;
 
@@ -129,7 +132,8 @@ quorvel_ui::Status downloading_status(std::int32_t percent) {
 }
 
 quorvel_ui::Status checking_status() {
-    return {quorvel_ui::StatusKind::Checking, L"Checking your download", L"Verifying installer files...", -1, L""};
+    return {quorvel_ui::StatusKind::Checking, L"Checking your download", L"Verifying installer files...", -1,
+            L""};
 }
 
 // One download's record: it receives the transfer's events one at a time, on the client thread, and
@@ -334,7 +338,8 @@ void download(const std::string& address, const std::string& sha256, std::uint64
     throw std::runtime_error(failed_check);
 }
 
-bool installer_matches(const std::filesystem::path& destination, std::uint64_t bytes, const std::string& sha256) {
+bool installer_matches(const std::filesystem::path& destination, std::uint64_t bytes,
+                       const std::string& sha256) {
     std::error_code error;
     const std::uint64_t size = std::filesystem::file_size(destination, error);
     if ((error ? 0 : size) != bytes)

@@ -10,10 +10,18 @@ namespace quorvel_ui {
 
 namespace {
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_unreserved(char c) { return is_alpha(c) || is_digit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool is_alpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_hex(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool is_unreserved(char c) {
+    return is_alpha(c) || is_digit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
 
 bool is_sub_delim(char c) {
     switch (c) {
@@ -176,10 +184,9 @@ std::optional<UrlComponents> parse_url(std::string_view text) {
     std::string_view rest = text;
 
     std::size_t cursor = 0;
-    while (cursor < rest.size() && (is_alpha(rest[cursor]) || (cursor > 0 && (is_digit(rest[cursor]) ||
-                                                                                rest[cursor] == '+' ||
-                                                                                rest[cursor] == '-' ||
-                                                                                rest[cursor] == '.'))))
+    while (cursor < rest.size() &&
+           (is_alpha(rest[cursor]) || (cursor > 0 && (is_digit(rest[cursor]) || rest[cursor] == '+' ||
+                                                      rest[cursor] == '-' || rest[cursor] == '.'))))
         ++cursor;
     if (cursor > 0 && cursor < rest.size() && rest[cursor] == ':') {
         parts.scheme = std::string(rest.substr(0, cursor));

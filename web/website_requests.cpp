@@ -132,8 +132,9 @@ std::string fetch_news_image(const std::wstring& address) {
 }
 
 ServerState fetch_server_status() {
-    return parse_server_status(fetch(std::wstring(official_website_origin_wide) + L"/launcher/server_status.asp",
-                                     status_limit, "text/plain"));
+    return parse_server_status(
+        fetch(std::wstring(official_website_origin_wide) + L"/launcher/server_status.asp", status_limit,
+              "text/plain"));
 }
 
 } // namespace quorvel_ui

@@ -16,26 +16,20 @@
 namespace quorvel_bootstrap {
 namespace {
 
+using quorvel_test::http_response;
 using quorvel_test::HttpConnection;
 using quorvel_test::HttpRequest;
-using quorvel_test::http_response;
 using quorvel_test::TlsTestServer;
 
-constexpr const char* unsafe_address = "Installer download must use a direct HTTPS address without credentials.";
+constexpr const char* unsafe_address =
+    "Installer download must use a direct HTTPS address without credentials.";
 constexpr const char* unsafe_redirect = "The installer download redirected to an unsafe address.";
 constexpr const char* unavailable = "The installer download is unavailable. Please try again later.";
 constexpr const char* interrupted = "The download was interrupted. Select Retry to try again.";
 constexpr const char* failed_check =
     "The installer failed its integrity check. Select Retry to download a fresh copy.";
 
-std::string message_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "(no failure)";
-}
+using quorvel_test::message_of;
 
 TEST(InstallerAddress, AcceptsOnlyDirectHttpsAddresses) {
     for (const char* accepted : {"https://cdn.example/pkg", "https://cdn.example:8443/a/pkg?sig=1&x=%20",
@@ -43,11 +37,26 @@ TEST(InstallerAddress, AcceptsOnlyDirectHttpsAddresses) {
         EXPECT_EQ(https(accepted), accepted);
 
     const char* refused[] = {
-        "HTTPS://cdn.example/pkg", "Https://cdn.example/pkg", "http://cdn.example/pkg", "ftp://cdn.example/pkg",
-        "https:///pkg",            "https:cdn.example/pkg",   "//cdn.example/pkg",      "https://user@cdn.example/",
-        "https://@cdn.example/",   "https://u:p@cdn.example/", "https://:p@cdn.example/", "https://cdn.example/#",
-        "https://cdn.example/#f",  "https://cdn.example/a b",  "https://cdn.example/\t",  "https://cdn.example/\r\n",
-        " https://cdn.example/",   "https://cdn.example/a\\b", "",                         "not an address",
+        "HTTPS://cdn.example/pkg",
+        "Https://cdn.example/pkg",
+        "http://cdn.example/pkg",
+        "ftp://cdn.example/pkg",
+        "https:///pkg",
+        "https:cdn.example/pkg",
+        "//cdn.example/pkg",
+        "https://user@cdn.example/",
+        "https://@cdn.example/",
+        "https://u:p@cdn.example/",
+        "https://:p@cdn.example/",
+        "https://cdn.example/#",
+        "https://cdn.example/#f",
+        "https://cdn.example/a b",
+        "https://cdn.example/\t",
+        "https://cdn.example/\r\n",
+        " https://cdn.example/",
+        "https://cdn.example/a\\b",
+        "",
+        "not an address",
     };
     for (const char* text : refused) {
         SCOPED_TRACE(text);
@@ -62,7 +71,8 @@ protected:
     std::filesystem::path destination = folder.path() / "Tessaryn.pkg";
 
     std::string download_failure(const std::string& address, const std::string& body, std::uint64_t bytes) {
-        return message_of([&] { download(address, quorvel_test::sha256_hex(body), bytes, destination, nullptr); });
+        return message_of(
+            [&] { download(address, quorvel_test::sha256_hex(body), bytes, destination, nullptr); });
     }
 };
 
@@ -83,7 +93,8 @@ TEST_F(DownloadTest, InstallerMatchesChecksSizeThenDigest) {
     quorvel_test::write_file(destination, large);
     EXPECT_TRUE(installer_matches(destination, large.size(), quorvel_test::sha256_hex(large)));
 
-    // A missing file reads as empty, so with a size of 0 it reaches the open; a folder opens but cannot be read.
+    // A missing file reads as empty, so with a size of 0 it reaches the open; a folder opens but cannot be
+    // read.
     EXPECT_EQ(message_of([&] { installer_matches(folder.path() / "missing", 0, digest); }),
               "Cannot read the downloaded installer.");
     EXPECT_EQ(message_of([&] { installer_matches(folder.path(), 0, digest); }),
@@ -102,9 +113,11 @@ TEST_F(DownloadTest, RefusesBadArgumentsAndLeavesTheDestinationAlone) {
         {"https://cdn.example/pkg", std::string(63, 'a'), 3, "Installer release information is invalid."},
         {"https://cdn.example/pkg", std::string(65, 'a'), 3, "Installer release information is invalid."},
         {"https://cdn.example/pkg", std::string(64, 'A'), 3, "Installer release information is invalid."},
-        {"https://cdn.example/pkg", std::string(63, 'a') + "g", 3, "Installer release information is invalid."},
+        {"https://cdn.example/pkg", std::string(63, 'a') + "g", 3,
+         "Installer release information is invalid."},
         {"https://cdn.example/pkg", digest, 0, "Installer release information is invalid."},
-        {"https://cdn.example/pkg", digest, (std::uint64_t{1} << 31) + 1, "Installer release information is invalid."},
+        {"https://cdn.example/pkg", digest, (std::uint64_t{1} << 31) + 1,
+         "Installer release information is invalid."},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.address + " " + item.sha256 + " " + std::to_string(item.bytes));
@@ -116,13 +129,12 @@ TEST_F(DownloadTest, RefusesBadArgumentsAndLeavesTheDestinationAlone) {
 
 TEST_F(DownloadTest, ServesAWholeFileWithTheRequestSettings) {
     const std::string body = quorvel_test::patterned_bytes(700 * 1024 + 3);
-    TlsTestServer server([&](const HttpRequest&, HttpConnection& connection) {
-        connection.write(http_response(200, body));
-    });
+    TlsTestServer server(
+        [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); });
     download(server.url("/pkg?v=1"), quorvel_test::sha256_hex(body), body.size(), destination, nullptr);
 
     EXPECT_EQ(quorvel_test::read_file(destination), body);
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"Tessaryn.pkg"});
+    EXPECT_EQ(quorvel_test::folder_entries(folder.path()), std::vector<std::string>{"Tessaryn.pkg"});
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
@@ -153,7 +165,7 @@ TEST_F(DownloadTest, FollowsFiveRedirectsAndRefusesTheSixth) {
     std::filesystem::remove(destination);
     EXPECT_EQ(download_failure(server.url("/hop/6"), body, body.size()), unsafe_redirect);
     EXPECT_EQ(server.requests().size(), 12u);
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 }
 
 TEST_F(DownloadTest, RefusesRedirectsToUnsafeAddressesBeforeContactingThem) {
@@ -166,10 +178,14 @@ TEST_F(DownloadTest, RefusesRedirectsToUnsafeAddressesBeforeContactingThem) {
     });
     const std::string port = std::to_string(server.port());
     const std::string targets[] = {
-        "http://localhost:" + port + "/plain",    "HTTPS://localhost:" + port + "/upper",
-        "https://user@localhost:" + port + "/u",  "https://@localhost:" + port + "/e",
-        "https://u:p@localhost:" + port + "/up",  "/fragment#",
-        "/with space",                            "https:///no-host",
+        "http://localhost:" + port + "/plain",
+        "HTTPS://localhost:" + port + "/upper",
+        "https://user@localhost:" + port + "/u",
+        "https://@localhost:" + port + "/e",
+        "https://u:p@localhost:" + port + "/up",
+        "/fragment#",
+        "/with space",
+        "https:///no-host",
     };
     for (const auto& target : targets) {
         SCOPED_TRACE(target);
@@ -177,7 +193,7 @@ TEST_F(DownloadTest, RefusesRedirectsToUnsafeAddressesBeforeContactingThem) {
         const auto before = server.requests().size();
         EXPECT_EQ(download_failure(server.url("/start"), "x", 1), unsafe_redirect);
         EXPECT_EQ(server.requests().size(), before + 1);
-        EXPECT_TRUE(folder.entries().empty());
+        EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
     }
 }
 
@@ -191,7 +207,7 @@ TEST_F(DownloadTest, AcceptsOnlyStatus200) {
         SCOPED_TRACE(refused);
         status = refused;
         EXPECT_EQ(download_failure(server.url("/pkg"), body, body.size()), unavailable);
-        EXPECT_TRUE(folder.entries().empty());
+        EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
     }
 }
 
@@ -206,16 +222,16 @@ TEST_F(DownloadTest, JudgesTheBodyAgainstTheExpectedSizeAndDigest) {
     served = expected + "!";
     EXPECT_EQ(download_failure(address, expected, expected.size()),
               "The installer download exceeded its expected size.");
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 
     served = expected.substr(1);
     EXPECT_EQ(download_failure(address, expected, expected.size()), failed_check);
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 
     served = expected;
     served[100] ^= 1;
     EXPECT_EQ(download_failure(address, expected, expected.size()), failed_check);
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 }
 
 TEST_F(DownloadTest, ABrokenTransferLeavesNothingBehind) {
@@ -226,33 +242,31 @@ TEST_F(DownloadTest, ABrokenTransferLeavesNothingBehind) {
         connection.drop();
     });
     EXPECT_EQ(download_failure(dropping.url("/pkg"), body, body.size()), interrupted);
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 
-    TlsTestServer untrusted([&](const HttpRequest&, HttpConnection& connection) {
-        connection.write(http_response(200, body));
-    }, quorvel_test::TestCertificates::untrusted());
+    TlsTestServer untrusted(
+        [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); },
+        quorvel_test::TestCertificates::untrusted());
     EXPECT_EQ(download_failure(untrusted.url("/pkg"), body, body.size()), interrupted);
     EXPECT_EQ(untrusted.connections(), 1u);
     EXPECT_TRUE(untrusted.requests().empty());
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 
     // The temporary file lives beside the destination; a folder that does not exist cannot hold it.
-    TlsTestServer whole([&](const HttpRequest&, HttpConnection& connection) {
-        connection.write(http_response(200, body));
-    });
+    TlsTestServer whole(
+        [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); });
     EXPECT_EQ(message_of([&] {
                   download(whole.url("/pkg"), quorvel_test::sha256_hex(body), body.size(),
                            folder.path() / "missing" / "Tessaryn.pkg", nullptr);
               }),
               "Cannot save the installer download.");
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 }
 
 TEST_F(DownloadTest, ReusesAVerifiedCachedFileAndReplacesAWrongOne) {
     const std::string body = quorvel_test::patterned_bytes(2048);
-    TlsTestServer server([&](const HttpRequest&, HttpConnection& connection) {
-        connection.write(http_response(200, body));
-    });
+    TlsTestServer server(
+        [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); });
     quorvel_test::write_file(destination, body);
     download(server.url("/pkg"), quorvel_test::sha256_hex(body), body.size(), destination, nullptr);
     EXPECT_EQ(server.connections(), 0u);
@@ -263,12 +277,14 @@ TEST_F(DownloadTest, ReusesAVerifiedCachedFileAndReplacesAWrongOne) {
     download(server.url("/pkg"), quorvel_test::sha256_hex(body), body.size(), destination, nullptr);
     EXPECT_EQ(server.connections(), 1u);
     EXPECT_EQ(quorvel_test::read_file(destination), body);
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"Tessaryn.pkg"});
+    EXPECT_EQ(quorvel_test::folder_entries(folder.path()), std::vector<std::string>{"Tessaryn.pkg"});
 }
 
 TEST_F(DownloadTest, AWrongCachedFolderThatCannotBeRemovedStays) {
     std::filesystem::create_directories(destination / "inside");
-    EXPECT_EQ(message_of([&] { download("https://cdn.example/pkg", std::string(64, 'a'), 3, destination, nullptr); }),
+    EXPECT_EQ(message_of([&] {
+                  download("https://cdn.example/pkg", std::string(64, 'a'), 3, destination, nullptr);
+              }),
               "Cannot replace the cached installer.");
     EXPECT_TRUE(std::filesystem::is_directory(destination / "inside"));
 }
@@ -330,7 +346,7 @@ TEST_F(DownloadTest, TheTemporaryFileIsPrivate) {
         connection.write(std::string_view(response).substr(0, response.size() - 1));
         // The client makes the file once it has read the head; look at it while the transfer still runs.
         for (;;) {
-            const auto names = folder.entries();
+            const auto names = quorvel_test::folder_entries(folder.path());
             if (!names.empty()) {
                 seen = std::filesystem::status(folder.path() / names.front());
                 break;

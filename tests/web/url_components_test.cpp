@@ -53,11 +53,26 @@ TEST(UrlComponents, ParsesEachPartAndTellsAbsentFromEmpty) {
 
 TEST(UrlComponents, RefusesTextOutsideTheSyntax) {
     const char* refused[] = {
-        "https://host/a b",       "https://host/a\tb",    "https://host/\n",      "https://host/a\\b",
-        "https://host/?a\\b",     "https://ho st/",       "https://a@b@host/",    "https://host:44a/",
-        "https://host:65536/",    "https://host/%4",      "https://host/%zz",     "https://[::1/",
-        "https://[::1]x/",        "https://host/\xc3\xa9", "https://host/<x>",     "https://ho%st/",
-        "1ab:rest",               "a:b/c\"d",             "https://host/#a#b",    "https://host/{x}",
+        "https://host/a b",
+        "https://host/a\tb",
+        "https://host/\n",
+        "https://host/a\\b",
+        "https://host/?a\\b",
+        "https://ho st/",
+        "https://a@b@host/",
+        "https://host:44a/",
+        "https://host:65536/",
+        "https://host/%4",
+        "https://host/%zz",
+        "https://[::1/",
+        "https://[::1]x/",
+        "https://host/\xc3\xa9",
+        "https://host/<x>",
+        "https://ho%st/",
+        "1ab:rest",
+        "a:b/c\"d",
+        "https://host/#a#b",
+        "https://host/{x}",
     };
     for (const char* text : refused) {
         SCOPED_TRACE(text);
@@ -87,24 +102,19 @@ TEST(UrlComponents, BuildRefusesPartsThatFormNoAddress) {
     bad_host.host = "host/evil";
     UrlComponents colon_segment;
     colon_segment.path = "a:b";
-    for (const auto& parts :
-         {no_slash, password_alone, user_without_host, looks_like_authority, bad_scheme, bad_host, colon_segment})
+    for (const auto& parts : {no_slash, password_alone, user_without_host, looks_like_authority, bad_scheme,
+                              bad_host, colon_segment})
         EXPECT_FALSE(build_url(parts));
 }
 
 TEST(UrlComponents, ResolvesReferencesAgainstABase) {
     const auto base = *parse_url("https://host:8443/dir/file?old");
     const std::pair<const char*, const char*> cases[] = {
-        {"https://other/x", "https://other/x"},
-        {"http://other/x", "http://other/x"},
-        {"//other/x", "https://other/x"},
-        {"/abs?q", "https://host:8443/abs?q"},
-        {"next", "https://host:8443/dir/next"},
-        {"../up", "https://host:8443/dir/../up"},
-        {"?new", "https://host:8443/dir/file?new"},
-        {"#frag", "https://host:8443/dir/file?old#frag"},
-        {"", "https://host:8443/dir/file?old"},
-        {"//u@other/", "https://u@other/"},
+        {"https://other/x", "https://other/x"},     {"http://other/x", "http://other/x"},
+        {"//other/x", "https://other/x"},           {"/abs?q", "https://host:8443/abs?q"},
+        {"next", "https://host:8443/dir/next"},     {"../up", "https://host:8443/dir/../up"},
+        {"?new", "https://host:8443/dir/file?new"}, {"#frag", "https://host:8443/dir/file?old#frag"},
+        {"", "https://host:8443/dir/file?old"},     {"//u@other/", "https://u@other/"},
     };
     for (const auto& [reference, expected] : cases) {
         SCOPED_TRACE(reference);

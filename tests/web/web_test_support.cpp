@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,19 +13,7 @@
 
 namespace quorvel_test {
 
-TemporaryFolder::TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-web-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    folder = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
-std::vector<std::string> TemporaryFolder::entries() const {
+std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
@@ -53,9 +40,13 @@ std::string read_file(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write_file(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+std::string message_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "(no failure)";
 }
 
 std::string patterned_bytes(std::size_t size) {
@@ -72,7 +63,9 @@ SeamSettings::SeamSettings() : saved(quorvel_ui::test_seam::settings()) {
     quorvel_ui::test_seam::settings().ca_file = TestCertificates::trusted().ca_file;
 }
 
-SeamSettings::~SeamSettings() { quorvel_ui::test_seam::settings() = saved; }
+SeamSettings::~SeamSettings() {
+    quorvel_ui::test_seam::settings() = saved;
+}
 
 void SeamSettings::use_official_host(const TlsTestServer& server) {
     quorvel_ui::test_seam::settings().connect_to = {std::string(quorvel_ui::official_website_host) +

@@ -1,36 +1,29 @@
-// What the web tests share: a temporary folder, SHA-256 of test bodies, and the test seam pointed at the
-// trusted test authority with the official host sent to a loopback server.
+// What the web tests share beyond the temporary folders of tests/platform/bundle_fixture.h: SHA-256 of test
+// bodies, the message of a failure, and the test seam pointed at the trusted test authority with the official
+// host sent to a loopback server. Pairs with web_test_support.cpp.
 #pragma once
 
+#include "tests/platform/bundle_fixture.h"
 #include "tests/support/tls_test_server.h"
 #include "web/test_seam.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quorvel_test {
 
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+// The names of everything in the folder, sorted.
+std::vector<std::string> folder_entries(const std::filesystem::path& folder);
 
-    const std::filesystem::path& path() const { return folder; }
-    // The names of everything in the folder, sorted.
-    std::vector<std::string> entries() const;
-
-private:
-    std::filesystem::path folder;
-};
+// The message of the std::runtime_error that `action` throws, or "(no failure)".
+std::string message_of(const std::function<void()>& action);
 
 std::string sha256_hex(std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, std::string_view bytes);
 // Bytes that differ from one position to the next, so that a shifted or cut body changes the digest.
 std::string patterned_bytes(std::size_t size);
 
