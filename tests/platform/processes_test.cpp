@@ -16,6 +16,16 @@ using namespace quorvel_test;
 using quorvel_ui::run_and_wait;
 using quorvel_ui::start_detached;
 
+// Files in `folder` that no start can turn into a running program, and a path to nothing at all.
+std::vector<std::filesystem::path> unstartable_programs(const std::filesystem::path& folder) {
+    write_file(folder / "not-executable", "#!/bin/sh\nexit 0\n");
+    write_file(folder / "no-interpreter", "#!/nonexistent/interpreter\n", executable_permissions);
+    write_file(folder / "not-a-program", "plain text, no interpreter line\n\x7f", executable_permissions);
+    std::filesystem::create_directory(folder / "a-folder");
+    return {folder / "not-executable", folder / "no-interpreter", folder / "not-a-program",
+            folder / "a-folder", folder / "missing"};
+}
+
 // Reads the lines a test program writes into a named pipe: opening it blocks until the program has opened it.
 std::vector<std::string> report_lines(const std::filesystem::path& report) {
     std::ifstream stream(report);
@@ -88,13 +98,8 @@ TEST(StartDetached, StartsTheProgramInASessionOfItsOwnNotAsOurChild) {
 
 TEST(StartDetached, ReportsAProgramThatCannotBeStarted) {
     TemporaryFolder folder;
-    write_file(folder.path() / "not-executable", "#!/bin/sh\nexit 0\n");
-    write_file(folder.path() / "no-interpreter", "#!/nonexistent/interpreter\n", executable_permissions);
-    write_file(folder.path() / "not-a-program", "plain text, no interpreter line\n\x7f",
-               executable_permissions);
-    for (const char* name : {"not-executable", "no-interpreter", "not-a-program", "missing"})
-        EXPECT_FALSE(start_detached(folder.path() / name)) << name;
-    EXPECT_FALSE(start_detached(folder.path()));
+    for (const auto& program : unstartable_programs(folder.path()))
+        EXPECT_FALSE(start_detached(program)) << program;
 }
 
 TEST(RunAndWait, GivesTheExitStatus) {
@@ -129,11 +134,8 @@ TEST(RunAndWait, StartsWithoutOurBlockedOrIgnoredSignals) {
 
 TEST(RunAndWait, GivesNothingWhenTheProgramCannotBeStarted) {
     TemporaryFolder folder;
-    write_file(folder.path() / "not-executable", "#!/bin/sh\nexit 0\n");
-    write_file(folder.path() / "no-interpreter", "#!/nonexistent/interpreter\n", executable_permissions);
-    write_file(folder.path() / "not-a-program", "plain text\n\x7f", executable_permissions);
-    for (const char* name : {"not-executable", "no-interpreter", "not-a-program", "missing"})
-        EXPECT_EQ(run_and_wait(folder.path() / name), std::nullopt) << name;
+    for (const auto& program : unstartable_programs(folder.path()))
+        EXPECT_EQ(run_and_wait(program), std::nullopt) << program;
 }
 
 } // namespace
