@@ -24,9 +24,12 @@ struct Length {
     // Pixels against a base for percentages; `fallback` for auto and none.
     float resolve(float base, float fallback = 0) const {
         switch (unit) {
-        case Unit::Px: return value;
-        case Unit::Percent: return value * base / 100.0f;
-        default: return fallback;
+        case Unit::Px:
+            return value;
+        case Unit::Percent:
+            return value * base / 100.0f;
+        default:
+            return fallback;
         }
     }
     friend bool operator==(const Length&, const Length&) = default;
@@ -84,7 +87,8 @@ struct ComputedValues {
     float border_radius[4] = {0, 0, 0, 0};
     Overflow overflow_x = Overflow::Visible, overflow_y = Overflow::Visible;
     Clip clip = Clip::Auto;
-    Length translate_x = Length::px(0); // transform: translateX(); a percentage refers to the element's own width
+    Length translate_x =
+        Length::px(0); // transform: translateX(); a percentage refers to the element's own width
 
     // Flex containers and items
     FlexDirection flex_direction = FlexDirection::Row;
@@ -111,6 +115,8 @@ struct ComputedValues {
     // Not inherited
     TextOverflow text_overflow = TextOverflow::Clip;
     TabIndex tab_index = TabIndex::None;
+
+    friend bool operator==(const ComputedValues&, const ComputedValues&) = default;
 };
 
 } // namespace Rml

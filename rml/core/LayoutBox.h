@@ -32,7 +32,8 @@ struct LayoutBox {
     float scroll_height = 0;
     float scroll_top = 0;
 
-    // The rectangle this element and its descendants are clipped to, in context pixels; absent when unclipped.
+    // The rectangle this element and its descendants are clipped to, in context pixels; absent when
+    // unclipped.
     bool clipped = false;
     Vector2f clip_position, clip_size;
 

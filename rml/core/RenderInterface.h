@@ -13,7 +13,8 @@ public:
     // Vertex colours are premultiplied; indices form triangles. Returns 0 on failure.
     virtual CompiledGeometryHandle CompileGeometry(Span<const Vertex> vertices, Span<const int> indices) = 0;
     // Draws at the given translation in pixels; texture 0 means untextured.
-    virtual void RenderGeometry(CompiledGeometryHandle geometry, Vector2f translation, TextureHandle texture) = 0;
+    virtual void RenderGeometry(CompiledGeometryHandle geometry, Vector2f translation,
+                                TextureHandle texture) = 0;
     virtual void ReleaseGeometry(CompiledGeometryHandle geometry) = 0;
 
     // Loads the picture the engine names (an img src or decorator source, already joined with the

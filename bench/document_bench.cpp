@@ -1,0 +1,158 @@
+// Style and layout cost of the launcher document holding 50 articles, over real files: a full restyle and
+// layout, and a class toggle on the status title followed by the update. Each figure is the median of many
+// runs and is printed with its ratio to a baseline measured in the same run (one walk over every element
+// copying its computed values).
+#include "rml/core/Context.h"
+#include "rml/core/Core.h"
+#include "rml/core/ElementDocument.h"
+#include "rml/core/FileInterface.h"
+#include "rml/core/RenderInterface.h"
+#include "rml/core/SystemInterface.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SourceFiles : public Rml::FileInterface {
+public:
+    Rml::FileHandle Open(const Rml::String& path) override {
+        const std::string real = path == "ui/launcher.rml" ? std::string(QUORVEL_LAUNCHER_DOCUMENT)
+                                                            : std::string(QUORVEL_SOURCE_DIR) + "/" + path;
+        return reinterpret_cast<Rml::FileHandle>(std::fopen(real.c_str(), "rb"));
+    }
+    void Close(Rml::FileHandle file) override { std::fclose(reinterpret_cast<std::FILE*>(file)); }
+    std::size_t Read(void* buffer, std::size_t size, Rml::FileHandle file) override {
+        return std::fread(buffer, 1, size, reinterpret_cast<std::FILE*>(file));
+    }
+    bool Seek(Rml::FileHandle file, long offset, int origin) override {
+        return std::fseek(reinterpret_cast<std::FILE*>(file), offset,
+                          origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END) == 0;
+    }
+    std::size_t Tell(Rml::FileHandle file) override {
+        return static_cast<std::size_t>(std::ftell(reinterpret_cast<std::FILE*>(file)));
+    }
+};
+
+class NullRenderer : public Rml::RenderInterface {
+public:
+    Rml::CompiledGeometryHandle CompileGeometry(Rml::Span<const Rml::Vertex>, Rml::Span<const int>) override { return 1; }
+    void RenderGeometry(Rml::CompiledGeometryHandle, Rml::Vector2f, Rml::TextureHandle) override {}
+    void ReleaseGeometry(Rml::CompiledGeometryHandle) override {}
+    Rml::TextureHandle LoadTexture(Rml::Vector2i& dimensions, const Rml::String& source) override {
+        dimensions = source.ends_with("hero.jpg") ? Rml::Vector2i{2000, 768} : Rml::Vector2i{120, 120};
+        return 1;
+    }
+    Rml::TextureHandle GenerateTexture(Rml::Span<const Rml::byte>, Rml::Vector2i) override { return 1; }
+    void ReleaseTexture(Rml::TextureHandle) override {}
+    void EnableScissorRegion(bool) override {}
+    void SetScissorRegion(Rml::Rectanglei) override {}
+};
+
+class SteadyClock : public Rml::SystemInterface {
+public:
+    double GetElapsedTime() override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+};
+
+std::string articles(int count) {
+    std::string markup;
+    for (int index = 0; index < count; ++index) {
+        const std::string i = std::to_string(index);
+        markup += "<div class=\"article\"><div class=\"article-row\"><div class=\"article-image\"><img id=\"news-image-" + i +
+                  "\" src=\"assets/news-default.jpg\"/></div><div class=\"article-copy\"><div class=\"article-title\">"
+                  "Patch notes for the Emberhold season, part " + i +
+                  "</div><div class=\"article-summary\">The ember roads open again: new quests, a rebalanced forge and "
+                  "the return of the night market.</div></div><div class=\"article-meta\"><div class=\"article-time\">"
+                  "12 March 2026</div><div>The Quorvel team</div><div>" + i +
+                  " comments</div></div><div class=\"article-actions\"><input type=\"button\" class=\"article-toggle\" "
+                  "id=\"news-toggle-" + i +
+                  "\" value=\"READ MORE\"/><input type=\"button\" class=\"article-link\" id=\"news-open-" + i +
+                  "\" value=\"VIEW ON WEBSITE\"/></div></div><div class=\"article-body\" id=\"news-body-" + i +
+                  "\" style=\"display:none;\">First line of the article.<br/>Second line.</div></div>";
+    }
+    return markup;
+}
+
+// Median wall time of one call, in milliseconds.
+double median_ms(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void copy_values(const Rml::Element& element, std::vector<Rml::ComputedValues>& out) {
+    out.push_back(element.GetComputedValues());
+    for (int i = 0; i < element.GetNumChildren(); ++i)
+        copy_values(*element.GetChild(i), out);
+}
+
+} // namespace
+
+int main() {
+    SourceFiles files;
+    NullRenderer renderer;
+    SteadyClock clock;
+    Rml::SetFileInterface(&files);
+    Rml::SetSystemInterface(&clock);
+    Rml::SetRenderInterface(&renderer);
+    if (!Rml::Initialise() || !Rml::LoadFontFace("ui/assets/Arimo.ttf") || !Rml::LoadFontFace("ui/assets/Cinzel.ttf")) {
+        std::fprintf(stderr, "engine or fonts failed to load\n");
+        return 1;
+    }
+    Rml::Context* context = Rml::CreateContext("launcher", {800, 600});
+    Rml::ElementDocument* document = context->LoadDocument("ui/launcher.rml");
+    if (!document)
+        return 1;
+    document->Show();
+    document->GetElementById("news")->SetInnerRML(articles(50));
+    context->Update();
+    Rml::Element* title = document->GetElementById("status-title");
+
+    std::vector<Rml::ComputedValues> copies;
+    const double baseline = median_ms(201, [&] {
+        copies.clear();
+        copy_values(*document, copies);
+    });
+    // Alternating the dp ratio changes every length, so each run restyles and lays out the whole document.
+    float ratio = 1;
+    const double full = median_ms(201, [&] {
+        ratio = ratio == 1 ? 1.25f : 1;
+        context->SetDensityIndependentPixelRatio(ratio);
+        context->Update();
+    });
+    context->SetDensityIndependentPixelRatio(1);
+    context->Update();
+    bool error = false;
+    const auto toggle_error = [&] {
+        error = !error;
+        title->SetClass("error", error);
+        context->Update();
+    };
+    const double toggle_animating = median_ms(2001, toggle_error);
+    // The same with the progress bar at rest, as in every state but the indeterminate one.
+    document->GetElementById("fill")->SetClass("indeterminate", false);
+    context->Update();
+    const double toggle = median_ms(2001, toggle_error);
+
+    std::printf("elements: %zu\n", copies.size());
+    std::printf("baseline, one walk copying every element's computed values: %.4f ms\n", baseline);
+    std::printf("full style and layout (target <= 2 ms): %.4f ms (%.1f x baseline)\n", full, full / baseline);
+    std::printf("class toggle on status-title and update (target <= 0.2 ms): %.4f ms (%.1f x baseline)\n", toggle,
+                toggle / baseline);
+    std::printf("the same while the indeterminate bar animates (a layout each update): %.4f ms (%.1f x baseline)\n",
+                toggle_animating, toggle_animating / baseline);
+    Rml::Shutdown();
+    return 0;
+}

@@ -1,0 +1,247 @@
+// Box geometry as nested rounded rectangles: the outer edge blurred over one pixel, the border ring inside
+// it, the background filling the rest. Every layer has the same number of points per corner, so neighbouring
+// layers join into strips of quads. Pairs with BoxGeometry.h.
+#include "rml/core/BoxGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Rml {
+namespace {
+
+enum Side { top, right, bottom, left };
+
+// Corners in drawing order: top-left, top-right, bottom-right, bottom-left.
+struct RoundedRect {
+    float left_edge = 0;
+    float top_edge = 0;
+    float right_edge = 0;
+    float bottom_edge = 0;
+    std::array<Vector2f, 4> radii{};
+};
+
+// How much two radii on one side must shrink to fit its length.
+float fit_factor(float length, float a, float b) {
+    return a + b > length ? length / (a + b) : 1.0f;
+}
+
+// Shrinks (positive) or grows (negative) a rounded rectangle per side; a sharp corner stays sharp.
+RoundedRect inset(const RoundedRect& outer, const std::array<float, 4>& by) {
+    RoundedRect inner;
+    inner.left_edge = outer.left_edge + by[left];
+    inner.right_edge = outer.right_edge - by[right];
+    inner.top_edge = outer.top_edge + by[top];
+    inner.bottom_edge = outer.bottom_edge - by[bottom];
+    if (inner.left_edge > inner.right_edge)
+        inner.left_edge = inner.right_edge = (inner.left_edge + inner.right_edge) / 2;
+    if (inner.top_edge > inner.bottom_edge)
+        inner.top_edge = inner.bottom_edge = (inner.top_edge + inner.bottom_edge) / 2;
+    const std::array<float, 4> horizontal{by[left], by[right], by[right], by[left]};
+    const std::array<float, 4> vertical{by[top], by[top], by[bottom], by[bottom]};
+    for (int corner = 0; corner < 4; ++corner) {
+        const Vector2f r = outer.radii[corner];
+        if (r.x <= 0 || r.y <= 0)
+            continue;
+        inner.radii[corner] = {std::max(0.0f, r.x - horizontal[corner]),
+                               std::max(0.0f, r.y - vertical[corner])};
+    }
+    // Beside a sharp corner a shrunk radius can outgrow its side.
+    const float width = inner.right_edge - inner.left_edge;
+    const float height = inner.bottom_edge - inner.top_edge;
+    const auto& q = inner.radii;
+    const float factor = std::min({fit_factor(width, q[0].x, q[1].x), fit_factor(width, q[3].x, q[2].x),
+                                   fit_factor(height, q[0].y, q[3].y), fit_factor(height, q[1].y, q[2].y)});
+    for (Vector2f& radius : inner.radii)
+        radius = radius * factor;
+    return inner;
+}
+
+std::array<float, 4> uniform(float value) {
+    return {value, value, value, value};
+}
+
+// Segments per corner: even, so that the point between two sides falls on a vertex.
+std::array<int, 4> corner_segments(const RoundedRect& outer) {
+    std::array<int, 4> segments{};
+    for (int corner = 0; corner < 4; ++corner) {
+        const float r = std::max(outer.radii[corner].x, outer.radii[corner].y);
+        segments[corner] = r > 0 ? 2 * std::clamp(static_cast<int>(std::ceil(std::sqrt(r))), 1, 16) : 0;
+    }
+    return segments;
+}
+
+Vector2f corner_point(const RoundedRect& rect, int corner, int index, int segments) {
+    const Vector2f r = rect.radii[corner];
+    const Vector2f centres[4] = {{rect.left_edge + r.x, rect.top_edge + r.y},
+                                 {rect.right_edge - r.x, rect.top_edge + r.y},
+                                 {rect.right_edge - r.x, rect.bottom_edge - r.y},
+                                 {rect.left_edge + r.x, rect.bottom_edge - r.y}};
+    constexpr float quarter = std::numbers::pi_v<float> / 2;
+    const float start_angles[4] = {2 * quarter, 3 * quarter, 0, quarter};
+    const float angle =
+        start_angles[corner] + (segments ? quarter * static_cast<float>(index) / segments : 0.0f);
+    return {centres[corner].x + r.x * std::cos(angle), centres[corner].y + r.y * std::sin(angle)};
+}
+
+// The points along one side: the second half of the corner before it and the first half of the one after.
+std::vector<Vector2f> side_points(const RoundedRect& rect, int side, const std::array<int, 4>& segments) {
+    std::vector<Vector2f> points;
+    const int first = side;
+    const int second = (side + 1) % 4;
+    for (int i = segments[first] / 2; i <= segments[first]; ++i)
+        points.push_back(corner_point(rect, first, i, segments[first]));
+    for (int i = 0; i <= segments[second] / 2; ++i)
+        points.push_back(corner_point(rect, second, i, segments[second]));
+    return points;
+}
+
+class Builder {
+public:
+    Builder(const BoxStyle& style, const RoundedRect& background_area) : style(style) {
+        gradient_top = background_area.top_edge;
+        gradient_height = background_area.bottom_edge - background_area.top_edge;
+    }
+
+    Colourb background_at(float y) const {
+        const float t =
+            gradient_height > 0 ? std::clamp((y - gradient_top) / gradient_height, 0.0f, 1.0f) : 0.0f;
+        auto mix = [t](byte a, byte b) {
+            return static_cast<byte>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * t));
+        };
+        const Colourb& a = style.background_top;
+        const Colourb& b = style.background_bottom;
+        return {mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue), mix(a.alpha, b.alpha)};
+    }
+
+    // A side without a border shows the background up to the outer edge.
+    Colourb side_colour(int side, Vector2f point) const {
+        return style.border_widths[side] > 0 ? style.border_colours[side] : background_at(point.y);
+    }
+
+    int add_vertex(Vector2f position, Colourb colour) {
+        const float alpha = std::clamp(static_cast<float>(colour.alpha) * style.opacity, 0.0f, 255.0f);
+        const auto a = static_cast<unsigned>(std::lround(alpha));
+        auto premultiply = [a](byte c) { return static_cast<byte>((c * a + 127) / 255); };
+        geometry.vertices.push_back({position,
+                                     {premultiply(colour.red), premultiply(colour.green),
+                                      premultiply(colour.blue), static_cast<byte>(a)},
+                                     {}});
+        return static_cast<int>(geometry.vertices.size()) - 1;
+    }
+
+    void add_triangle(int a, int b, int c) {
+        const auto& v = geometry.vertices;
+        if (v[a].colour.alpha == 0 && v[b].colour.alpha == 0 && v[c].colour.alpha == 0)
+            return;
+        geometry.indices.insert(geometry.indices.end(), {a, b, c});
+    }
+
+    // A strip per side between two layers; `outer_visible` / `inner_visible` false make that edge
+    // transparent.
+    void add_ring(const RoundedRect& outer, bool outer_visible, const RoundedRect& inner, bool inner_visible,
+                  const std::array<int, 4>& segments) {
+        for (int side = 0; side < 4; ++side) {
+            const std::vector<Vector2f> outer_points = side_points(outer, side, segments);
+            const std::vector<Vector2f> inner_points = side_points(inner, side, segments);
+            int previous_outer = -1;
+            int previous_inner = -1;
+            for (std::size_t i = 0; i < outer_points.size(); ++i) {
+                Colourb outer_colour = side_colour(side, outer_points[i]);
+                Colourb inner_colour = side_colour(side, inner_points[i]);
+                if (!outer_visible)
+                    outer_colour = {0, 0, 0, 0};
+                if (!inner_visible)
+                    inner_colour = {0, 0, 0, 0};
+                const int o = add_vertex(outer_points[i], outer_colour);
+                const int n = add_vertex(inner_points[i], inner_colour);
+                if (previous_outer >= 0) {
+                    add_triangle(previous_outer, previous_inner, o);
+                    add_triangle(o, previous_inner, n);
+                }
+                previous_outer = o;
+                previous_inner = n;
+            }
+        }
+    }
+
+    void add_fill(const RoundedRect& area, const std::array<int, 4>& segments) {
+        const Vector2f centre{(area.left_edge + area.right_edge) / 2, (area.top_edge + area.bottom_edge) / 2};
+        const int first = add_vertex(centre, background_at(centre.y));
+        for (int corner = 0; corner < 4; ++corner)
+            for (int i = 0; i <= segments[corner]; ++i) {
+                const Vector2f point = corner_point(area, corner, i, segments[corner]);
+                add_vertex(point, background_at(point.y));
+            }
+        const int last = static_cast<int>(geometry.vertices.size()) - 1;
+        for (int i = first + 1; i <= last; ++i)
+            add_triangle(first, i, i == last ? first + 1 : i + 1);
+    }
+
+    BoxGeometry take() {
+        if (geometry.indices.empty())
+            geometry.vertices.clear();
+        return std::move(geometry);
+    }
+
+private:
+    const BoxStyle& style;
+    float gradient_top = 0;
+    float gradient_height = 0;
+    BoxGeometry geometry;
+};
+
+// Scales all radii by one factor so that no two corners on a side overlap.
+RoundedRect outer_edge(const BoxStyle& style) {
+    RoundedRect outer{style.position.x,
+                      style.position.y,
+                      style.position.x + style.size.x,
+                      style.position.y + style.size.y,
+                      {}};
+    std::array<float, 4> r{};
+    for (int corner = 0; corner < 4; ++corner)
+        r[corner] = std::max(0.0f, style.border_radii[corner]);
+    const float factor =
+        std::min({fit_factor(style.size.x, r[0], r[1]), fit_factor(style.size.x, r[3], r[2]),
+                  fit_factor(style.size.y, r[0], r[3]), fit_factor(style.size.y, r[1], r[2])});
+    for (int corner = 0; corner < 4; ++corner) {
+        const float radius = r[corner] * factor;
+        outer.radii[corner] = {radius, radius};
+    }
+    return outer;
+}
+
+} // namespace
+
+BoxGeometry GenerateBoxGeometry(const BoxStyle& style) {
+    if (!(style.size.x > 0) || !(style.size.y > 0) || !(style.opacity > 0))
+        return {};
+    constexpr float half = 0.5f;
+    const RoundedRect outer = outer_edge(style);
+    const std::array<int, 4> segments = corner_segments(outer);
+    const bool has_background = style.background_top.alpha > 0 || style.background_bottom.alpha > 0;
+
+    // The edge ramp straddles the outer edge, so a pixel-aligned edge stays sharp.
+    const RoundedRect ramp_outside = inset(outer, uniform(-half));
+    const RoundedRect solid_edge = inset(outer, uniform(half));
+    std::array<float, 4> border_inset{};
+    std::array<float, 4> inner_ramp_end{};
+    for (int side = 0; side < 4; ++side) {
+        const float width = std::max(0.0f, style.border_widths[side]);
+        // Without a background the inner edge of the border gets its own ramp.
+        border_inset[side] = std::max(has_background ? width : width - half, half);
+        inner_ramp_end[side] = width > 0 ? width + half : half;
+    }
+    const RoundedRect border_inner = inset(outer, border_inset);
+
+    Builder builder(style, border_inner);
+    builder.add_ring(ramp_outside, false, solid_edge, true, segments);
+    builder.add_ring(solid_edge, true, border_inner, true, segments);
+    if (has_background)
+        builder.add_fill(border_inner, segments);
+    else
+        builder.add_ring(border_inner, true, inset(outer, inner_ramp_end), false, segments);
+    return builder.take();
+}
+
+} // namespace Rml

@@ -1,0 +1,35 @@
+// The style state the engine keeps per element: its inline declarations, the rules that matched it at
+// the last style pass, the dirty flags that let a pass restyle only what changed, and its running
+// animation. Private to the engine; pairs with StyleEngine.h.
+#pragma once
+
+#include "rml/core/Properties.h"
+
+#include <vector>
+
+namespace Rml {
+
+struct StyleRule;
+
+class ElementStyle {
+public:
+    DeclarationBlock inline_declarations;
+    std::vector<const StyleRule*> matched_rules;
+
+    // The selectors must be matched again (classes, id, pseudo-classes, tree position changed).
+    bool match_dirty = true;
+    // The values must be computed again from the matched rules (inline style, inheritance, animation).
+    bool values_dirty = true;
+    // The element's box must be laid out again though its values may not change (new, text changed,
+    // children removed, picture changed).
+    bool layout_dirty = true;
+    // Some element below this one is dirty; every ancestor of a dirty element carries this flag.
+    bool descendant_dirty = false;
+
+    // The running animation, started when the cascade first gave the element this animation value.
+    PropertyValue animation;
+    bool animating = false;
+    double animation_start = 0;
+};
+
+} // namespace Rml

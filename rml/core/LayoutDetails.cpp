@@ -1,0 +1,215 @@
+// The box model and intrinsic sizes that every part of layout uses; pairs with LayoutDetails.h.
+#include "rml/core/LayoutDetails.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Rml::layout {
+namespace {
+
+bool is_white_space_byte(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+} // namespace
+
+FontChoice LayoutState::font(const ComputedValues& style) {
+    if (&style == last_style)
+        return last_font;
+    FontChoice choice;
+    choice.handle = fonts.GetFontFaceHandle(style.font_family, style.font_weight, style.font_size);
+    choice.metrics = &fonts.GetMetrics(choice.handle);
+    last_style = &style;
+    last_font = choice;
+    return choice;
+}
+
+const ComputedValues& style_of(const Element& element) {
+    if (element.IsTextNode() && element.GetParentNode())
+        return element.GetParentNode()->GetComputedValues();
+    return element.GetComputedValues();
+}
+
+bool is_text(const Element& element) {
+    return element.IsTextNode();
+}
+
+bool is_collapsible_white_space(const Element& element) {
+    if (!element.IsTextNode())
+        return false;
+    const WhiteSpace white_space = style_of(element).white_space;
+    if (white_space == WhiteSpace::Pre || white_space == WhiteSpace::PreWrap)
+        return element.GetText().empty();
+    return std::all_of(element.GetText().begin(), element.GetText().end(), is_white_space_byte);
+}
+
+bool is_absolute(const Element& element) {
+    return !element.IsTextNode() && element.GetComputedValues().position == Position::Absolute;
+}
+
+bool is_displayed(const Element& element) {
+    return element.IsTextNode() || element.GetComputedValues().display != Display::None;
+}
+
+bool is_block_level(const Element& element) {
+    if (element.IsTextNode())
+        return false;
+    const Display display = element.GetComputedValues().display;
+    return display == Display::Block || display == Display::Flex || is_absolute(element);
+}
+
+bool is_replaced(Element& element) {
+    if (element.IsTextNode())
+        return false;
+    Vector2f dimensions;
+    float ratio = 0;
+    return element.GetTagName() == "img" || element.GetIntrinsicDimensions(dimensions, ratio);
+}
+
+bool clips_content(const ComputedValues& style) {
+    return style.overflow_x != Overflow::Visible || style.overflow_y != Overflow::Visible ||
+           style.clip == Clip::Always;
+}
+
+bool scrolls_vertically(const ComputedValues& style) {
+    return style.overflow_y == Overflow::Auto || style.overflow_y == Overflow::Scroll;
+}
+
+void hide_subtree(Element& element) {
+    LayoutBox& box = element.GetLayoutBox();
+    box.visible = false;
+    box.runs.clear();
+    for (int i = 0; i < element.GetNumChildren(); ++i)
+        hide_subtree(*element.GetChild(i));
+    if (Element* scrollbar = element.GetVerticalScrollbar())
+        hide_subtree(*scrollbar);
+}
+
+BoxEdges resolve_edges(const ComputedValues& style, float containing_width) {
+    BoxEdges edges;
+    float margin[4], padding[4];
+    for (int side = 0; side < 4; ++side) {
+        edges.auto_margin[side] = style.margin[side].is_auto();
+        margin[side] = style.margin[side].resolve(containing_width);
+        padding[side] = std::max(0.0f, style.padding[side].resolve(containing_width));
+    }
+    edges.margin = {margin[Top], margin[Right], margin[Bottom], margin[Left]};
+    edges.padding = {padding[Top], padding[Right], padding[Bottom], padding[Left]};
+    edges.border = {style.border_width[Top], style.border_width[Right], style.border_width[Bottom],
+                    style.border_width[Left]};
+    return edges;
+}
+
+std::optional<float> content_size(const ComputedValues& style, const Length& length,
+                                  std::optional<float> base, float edges) {
+    float size = 0;
+    if (length.unit == Length::Unit::Px)
+        size = length.value;
+    else if (length.unit == Length::Unit::Percent && base)
+        size = length.value * *base / 100.0f;
+    else
+        return std::nullopt;
+    if (style.box_sizing == BoxSizing::BorderBox)
+        size -= edges;
+    return std::max(0.0f, size);
+}
+
+float clamp_width(const ComputedValues& style, float content_width, float containing_width, float edges) {
+    const float maximum = content_size(style, style.max_width, containing_width, edges)
+                              .value_or(std::numeric_limits<float>::infinity());
+    const float minimum = content_size(style, style.min_width, containing_width, edges).value_or(0.0f);
+    return std::max(minimum, std::min(content_width, maximum));
+}
+
+float clamp_height(const ComputedValues& style, float content_height, std::optional<float> containing_height,
+                   float edges) {
+    const float maximum = content_size(style, style.max_height, containing_height, edges)
+                              .value_or(std::numeric_limits<float>::infinity());
+    const float minimum = content_size(style, style.min_height, containing_height, edges).value_or(0.0f);
+    return std::max(minimum, std::min(content_height, maximum));
+}
+
+Vector2f replaced_content_size(Element& element, const BoxEdges& edges, float containing_width,
+                               std::optional<float> containing_height) {
+    const ComputedValues& style = element.GetComputedValues();
+    Vector2f natural;
+    float ratio = 0;
+    if (!element.GetIntrinsicDimensions(natural, ratio))
+        natural = {0, 0}, ratio = 0;
+    std::optional<float> width = content_size(style, style.width, containing_width, edges.horizontal());
+    std::optional<float> height = content_size(style, style.height, containing_height, edges.vertical());
+    const bool height_auto = !height;
+    if (!width && !height) {
+        width = natural.x;
+        height = natural.y;
+    } else if (!width) {
+        width = ratio > 0 ? *height * ratio : natural.x;
+    } else if (!height) {
+        height = ratio > 0 ? *width / ratio : natural.y;
+    }
+    const float clamped_width = clamp_width(style, *width, containing_width, edges.horizontal());
+    if (clamped_width != *width && height_auto && ratio > 0)
+        height = clamped_width / ratio;
+    return {clamped_width, clamp_height(style, *height, containing_height, edges.vertical())};
+}
+
+IntrinsicWidths content_intrinsic_widths(LayoutState& state, Element& element) {
+    if (const auto found = state.intrinsic.find(&element); found != state.intrinsic.end())
+        return found->second;
+    IntrinsicWidths widths;
+    if (is_replaced(element)) {
+        const float width =
+            replaced_content_size(element, resolve_edges(element.GetComputedValues(), 0), 0, std::nullopt).x;
+        widths = {width, width};
+    } else if (element.GetComputedValues().display == Display::Flex) {
+        widths = flex_intrinsic_widths(state, element);
+    } else {
+        std::vector<Element*> run;
+        const auto flush = [&] {
+            if (run.empty())
+                return;
+            const IntrinsicWidths inline_widths = inline_intrinsic_widths(state, run);
+            widths.min = std::max(widths.min, inline_widths.min);
+            widths.max = std::max(widths.max, inline_widths.max);
+            run.clear();
+        };
+        for (int i = 0; i < element.GetNumChildren(); ++i) {
+            Element& child = *element.GetChild(i);
+            if (!is_displayed(child) || is_absolute(child))
+                continue;
+            if (is_block_level(child)) {
+                flush();
+                const IntrinsicWidths child_widths = outer_intrinsic_widths(state, child, 0);
+                widths.min = std::max(widths.min, child_widths.min);
+                widths.max = std::max(widths.max, child_widths.max);
+            } else {
+                run.push_back(&child);
+            }
+        }
+        flush();
+    }
+    state.intrinsic.emplace(&element, widths);
+    return widths;
+}
+
+IntrinsicWidths outer_intrinsic_widths(LayoutState& state, Element& element, float containing_width) {
+    const ComputedValues& style = element.GetComputedValues();
+    const BoxEdges edges = resolve_edges(style, containing_width);
+    IntrinsicWidths widths;
+    if (const auto width = content_size(style, style.width, std::nullopt, edges.horizontal()))
+        widths = {*width, *width};
+    else
+        widths = content_intrinsic_widths(state, element);
+    const float outside = edges.horizontal() + edges.margin_horizontal();
+    widths.min = clamp_width(style, widths.min, containing_width, edges.horizontal()) + outside;
+    widths.max = clamp_width(style, widths.max, containing_width, edges.horizontal()) + outside;
+    return widths;
+}
+
+float shrink_to_fit_width(LayoutState& state, Element& element, const BoxEdges& edges, float available) {
+    const IntrinsicWidths widths = content_intrinsic_widths(state, element);
+    const float room = available - edges.horizontal() - edges.margin_horizontal();
+    return std::max(0.0f, std::min(std::max(widths.min, room), widths.max));
+}
+
+} // namespace Rml::layout

@@ -1,0 +1,146 @@
+// What the pieces of layout share (private to rml/core): the state of one layout pass, the box model of one
+// element, intrinsic widths, and the entry points of block, inline, flex, scroll and position layout.
+// Implemented by LayoutDetails.cpp; each Layout*.cpp implements its own part.
+//
+// During layout every box's LayoutBox::position is relative to its parent's border box (runs of a text node
+// relative to the text node's box); the position pass (LayoutPosition.cpp) then makes them absolute.
+#pragma once
+
+#include "rml/core/ComputedValues.h"
+#include "rml/core/Element.h"
+#include "rml/core/FontEngine.h"
+
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace Rml::layout {
+
+struct IntrinsicWidths {
+    float min = 0; // the narrowest the content can be laid out without overflowing (longest word)
+    float max = 0; // the width the content takes without any soft line break
+};
+
+// The font of a text style, resolved once per style.
+struct FontChoice {
+    FontFaceHandle handle = 0;
+    const FontMetrics* metrics = nullptr;
+};
+
+class LayoutState {
+public:
+    explicit LayoutState(FontEngine& fonts) : fonts(fonts) {}
+
+    FontEngine& fonts;
+    FontChoice font(const ComputedValues& style);
+
+    // Memoised per pass: intrinsic content widths, keyed by element.
+    std::unordered_map<const Element*, IntrinsicWidths> intrinsic;
+    // The baseline of an element's last line box, from its border box's top, when it has one.
+    std::unordered_map<const Element*, float> baselines;
+    // The content width each block container was last laid out at in this pass, so that laying it out again
+    // at the same width (to give it a definite height) can keep its children where they are.
+    std::unordered_map<const Element*, float> flowed_at;
+    std::unordered_map<const Element*, float> flowed_height;
+
+private:
+    const ComputedValues* last_style = nullptr;
+    FontChoice last_font;
+};
+
+// Resolved margins, borders and padding of one box, in pixels; auto margins count as 0 and are flagged.
+struct BoxEdges {
+    Edges margin, border, padding;
+    bool auto_margin[4] = {false, false, false, false};
+
+    float horizontal() const { return border.left + border.right + padding.left + padding.right; }
+    float vertical() const { return border.top + border.bottom + padding.top + padding.bottom; }
+    float margin_horizontal() const { return margin.left + margin.right; }
+    float margin_vertical() const { return margin.top + margin.bottom; }
+};
+
+// The style that lays out a node: a text node takes its parent's.
+const ComputedValues& style_of(const Element& element);
+bool is_text(const Element& element);
+// A text node that collapses to nothing (spaces, tabs and line breaks only) under its white-space rule.
+bool is_collapsible_white_space(const Element& element);
+bool is_absolute(const Element& element);
+bool is_displayed(const Element& element);
+// Block-level in a block container: block and flex boxes, and everything absolutely positioned.
+bool is_block_level(const Element& element);
+// Pictures and other boxes whose size comes from their content's natural dimensions.
+bool is_replaced(Element& element);
+// Overflow or `clip: always` cut the element's descendants at its padding box.
+bool clips_content(const ComputedValues& style);
+bool scrolls_vertically(const ComputedValues& style);
+
+// Marks a subtree as not laid out.
+void hide_subtree(Element& element);
+
+// Percentages of margins and padding refer to the containing block's width.
+BoxEdges resolve_edges(const ComputedValues& style, float containing_width);
+
+// A width, height, min- or max- property as a content-box size, honouring box-sizing; nullopt for auto, none,
+// and percentages of an indefinite base.
+std::optional<float> content_size(const ComputedValues& style, const Length& length,
+                                  std::optional<float> base, float edges);
+float clamp_width(const ComputedValues& style, float content_width, float containing_width, float edges);
+float clamp_height(const ComputedValues& style, float content_height, std::optional<float> containing_height,
+                   float edges);
+
+// The content-box size of a replaced element from its natural size, its width and height properties and its
+// min/max limits, keeping its aspect ratio where a side is auto.
+Vector2f replaced_content_size(Element& element, const BoxEdges& edges, float containing_width,
+                               std::optional<float> containing_height);
+
+// Content widths of an element (its content box) and of a child including its own edges and margins.
+IntrinsicWidths content_intrinsic_widths(LayoutState& state, Element& element);
+IntrinsicWidths outer_intrinsic_widths(LayoutState& state, Element& element, float containing_width);
+// Shrink-to-fit: the max-content width, but no wider than the space available and no narrower than the
+// min-content width. Returns a content-box width.
+float shrink_to_fit_width(LayoutState& state, Element& element, const BoxEdges& edges, float available);
+
+// Lays out `element` with a content width its caller decided and, when definite, a content height: sets its
+// LayoutBox size and edges and lays out its children. Without a definite height the content decides it,
+// within min- and max-height.
+void layout_box(LayoutState& state, Element& element, const BoxEdges& edges, float content_width,
+                std::optional<float> content_height, std::optional<float> containing_height);
+
+// Sizes a block-level child in a block container and lays it out (its position is the caller's).
+void layout_block_level(LayoutState& state, Element& element, float containing_width,
+                        std::optional<float> containing_height);
+
+// Block containers: lays out the children of `element` in its content box (block flow, with runs of inline
+// content in line boxes). Returns the height of the content; records the last line's baseline.
+float layout_flow(LayoutState& state, Element& element, float content_width,
+                  std::optional<float> content_height);
+
+struct InlineResult {
+    float height = 0;
+    std::optional<float> last_baseline; // from the top of the first line
+};
+
+// Inline formatting: lays out `children` of `container` (a run of inline-level nodes) in line boxes of the
+// given width whose top-left is `origin` in the container's border box.
+InlineResult layout_inline(LayoutState& state, Element& container, std::span<Element* const> children,
+                           Vector2f origin, float width);
+
+// Inline content of `children` without any soft line break (max) and at its narrowest (min).
+IntrinsicWidths inline_intrinsic_widths(LayoutState& state, std::span<Element* const> children);
+
+// Flex containers: lays out the children in one line along the flex direction. Returns the content height.
+float layout_flex(LayoutState& state, Element& container, float content_width,
+                  std::optional<float> content_height);
+IntrinsicWidths flex_intrinsic_widths(LayoutState& state, Element& container);
+
+// Scroll containers: after the content of `element` was laid out, decides whether it overflows its definite
+// height; if so lays the content out again beside the vertical scrollbar and places the scrollbar. Returns
+// the content height.
+float fit_scrolling_content(LayoutState& state, Element& element, float content_width, float content_height,
+                            float laid_out_height);
+
+// The position pass: absolute boxes, relative offsets, translation, scroll offsets and clipping.
+void position_document(LayoutState& state, Element& document, Vector2f viewport);
+
+} // namespace Rml::layout

@@ -1,0 +1,472 @@
+// Inline formatting: text, `br`, inline elements and inline-blocks of one run of inline content turned into
+// line boxes: white space collapsed, lines broken (LineBreaker.h), cut with an ellipsis, aligned, and each
+// line's height and baseline from the fonts and line heights on it. Pairs with LayoutDetails.h.
+#include "rml/core/LayoutDetails.h"
+#include "rml/core/LineBreaker.h"
+#include "rml/core/Utf8.h"
+
+#include <algorithm>
+
+namespace Rml::layout {
+namespace {
+
+bool is_white_space_byte(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+constexpr std::string_view ellipsis_text = "\xE2\x80\xA6";
+
+Fragment fragment_of(Fragment::Kind kind, Element* node, std::string_view text = {}, float width = 0) {
+    Fragment fragment;
+    fragment.kind = kind;
+    fragment.node = node;
+    fragment.text = text;
+    fragment.width = width;
+    return fragment;
+}
+
+struct TextStyle {
+    const ComputedValues* style;
+    FontChoice font;
+};
+
+// Above and below the baseline, the room an inline box of this style takes on a line: its font's ascent and
+// descent with the leading of its line height shared equally on both sides.
+struct VerticalExtent {
+    float above = 0;
+    float below = 0;
+};
+
+VerticalExtent extent_of(const ComputedValues& style, const FontChoice& font) {
+    const float line_height = style.line_height.resolve(style.font_size);
+    const float ascent = font.metrics->ascent;
+    const float descent = font.metrics->descent;
+    const float half_leading = (line_height - ascent - descent) / 2;
+    return {ascent + half_leading, line_height - ascent - half_leading};
+}
+
+// Text fields hold one line.
+bool holds_one_line(const Element& text_node) {
+    const Element* parent = text_node.GetParentNode();
+    return parent && parent->GetTagName() == "input" && parent->GetAttribute("type", "text") == "text";
+}
+
+class InlineBuilder {
+public:
+    InlineBuilder(LayoutState& state, float width, bool measuring)
+        : state(state), width(width), measuring(measuring) {}
+
+    void add(Element& node) {
+        if (!is_displayed(node)) {
+            hide_subtree(node);
+            return;
+        }
+        LayoutBox& box = node.GetLayoutBox();
+        if (node.IsTextNode()) {
+            add_text(node);
+            return;
+        }
+        if (node.GetTagName() == "br") {
+            box.visible = !measuring;
+            box.size = {0, 0};
+            fragments.push_back(fragment_of(Fragment::Kind::Break, &node));
+            after_space = true;
+            return;
+        }
+        if (is_absolute(node)) {
+            box.visible = !measuring;
+            box.position = {0, 0};
+            return;
+        }
+        const ComputedValues& style = node.GetComputedValues();
+        if (style.display == Display::Inline && !is_replaced(node)) {
+            const BoxEdges edges = resolve_edges(style, width);
+            if (!measuring) {
+                box.visible = true;
+                box.margin = edges.margin;
+                box.border = edges.border;
+                box.padding = edges.padding;
+            }
+            fragments.push_back(fragment_of(Fragment::Kind::Open, &node, {},
+                                            edges.margin.left + edges.border.left + edges.padding.left));
+            for (int i = 0; i < node.GetNumChildren(); ++i)
+                add(*node.GetChild(i));
+            fragments.push_back(fragment_of(Fragment::Kind::Close, &node, {},
+                                            edges.margin.right + edges.border.right + edges.padding.right));
+            return;
+        }
+        add_atomic(node);
+    }
+
+    float measure(const Fragment& fragment, std::string_view text) const {
+        const TextStyle& text_style = styles[static_cast<std::size_t>(fragment.font)];
+        return state.fonts.GetStringWidth(text_style.font.handle, text, text_style.style->letter_spacing);
+    }
+
+    LayoutState& state;
+    float width;
+    bool measuring;
+    std::vector<Fragment> fragments;
+    std::vector<TextStyle> styles;
+
+private:
+    int style_index(const ComputedValues& style) {
+        for (std::size_t i = 0; i < styles.size(); ++i)
+            if (styles[i].style == &style)
+                return static_cast<int>(i);
+        styles.push_back({&style, state.font(style)});
+        return static_cast<int>(styles.size() - 1);
+    }
+
+    void add_text(Element& node) {
+        LayoutBox& box = node.GetLayoutBox();
+        box.visible = false;
+        box.runs.clear();
+        const ComputedValues& style = style_of(node);
+        const int font = style_index(style);
+        const TextStyle& text_style = styles[static_cast<std::size_t>(font)];
+        const bool wrap = style.white_space != WhiteSpace::Nowrap && style.white_space != WhiteSpace::Pre &&
+                          !holds_one_line(node);
+        const bool break_word = style.word_break != WordBreak::Normal;
+        const std::string_view text = node.GetText();
+        std::size_t offset = 0;
+        while (offset < text.size()) {
+            if (is_white_space_byte(text[offset])) {
+                while (offset < text.size() && is_white_space_byte(text[offset]))
+                    ++offset;
+                if (!after_space) {
+                    Fragment space = fragment_of(Fragment::Kind::Space, &node, " ");
+                    space.width =
+                        state.fonts.GetStringWidth(text_style.font.handle, " ", style.letter_spacing);
+                    space.font = font;
+                    space.wrap = wrap;
+                    fragments.push_back(space);
+                    after_space = true;
+                }
+                continue;
+            }
+            const std::size_t start = offset;
+            while (offset < text.size() && !is_white_space_byte(text[offset]))
+                ++offset;
+            Fragment word = fragment_of(Fragment::Kind::Word, &node, text.substr(start, offset - start));
+            word.font = font;
+            word.width = state.fonts.GetStringWidth(text_style.font.handle, word.text, style.letter_spacing);
+            word.wrap = wrap;
+            word.break_word = break_word && wrap;
+            fragments.push_back(word);
+            after_space = false;
+        }
+    }
+
+    void add_atomic(Element& node) {
+        Fragment atomic = fragment_of(Fragment::Kind::Atomic, &node);
+        if (measuring) {
+            const IntrinsicWidths widths = outer_intrinsic_widths(state, node, 0);
+            atomic.width = widths.max;
+            atomic.min_width = widths.min;
+        } else {
+            const ComputedValues& style = node.GetComputedValues();
+            const BoxEdges edges = resolve_edges(style, width);
+            float content_width = 0;
+            std::optional<float> content_height;
+            if (is_replaced(node)) {
+                const Vector2f size = replaced_content_size(node, edges, width, std::nullopt);
+                content_width = size.x;
+                content_height = size.y;
+            } else {
+                const auto specified = content_size(style, style.width, width, edges.horizontal());
+                content_width = clamp_width(
+                    style, specified ? *specified : shrink_to_fit_width(state, node, edges, width), width,
+                    edges.horizontal());
+                content_height = content_size(style, style.height, std::nullopt, edges.vertical());
+                if (content_height)
+                    content_height = clamp_height(style, *content_height, std::nullopt, edges.vertical());
+            }
+            layout_box(state, node, edges, content_width, content_height, std::nullopt);
+            atomic.width = node.GetLayoutBox().size.x + edges.margin_horizontal();
+        }
+        fragments.push_back(atomic);
+        after_space = false;
+    }
+
+    bool after_space = true; // white space at the start of the run collapses away
+};
+
+// How far above its baseline an inline-block or picture reaches: to its last line's baseline, or to its
+// bottom margin edge when it has no line or clips its content.
+VerticalExtent atomic_extent(LayoutState& state, Element& node) {
+    const LayoutBox& box = node.GetLayoutBox();
+    const float outer = box.margin.top + box.size.y + box.margin.bottom;
+    const auto baseline = state.baselines.find(&node);
+    if (baseline == state.baselines.end() || clips_content(node.GetComputedValues()))
+        return {outer, 0};
+    const float above = box.margin.top + baseline->second;
+    return {above, outer - above};
+}
+
+struct Rect {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool empty = true;
+    void add(float l, float t, float r, float b) {
+        if (empty) {
+            *this = {l, t, r, b, false};
+            return;
+        }
+        left = std::min(left, l), top = std::min(top, t), right = std::max(right, r),
+        bottom = std::max(bottom, b);
+    }
+};
+
+} // namespace
+
+InlineResult layout_inline(LayoutState& state, Element& container, std::span<Element* const> children,
+                           Vector2f origin, float width) {
+    InlineBuilder builder(state, width, false);
+    for (Element* child : children)
+        builder.add(*child);
+    InlineResult result;
+    if (builder.fragments.empty())
+        return result;
+
+    const MeasureText measure = [&builder](const Fragment& fragment, std::string_view text) {
+        return builder.measure(fragment, text);
+    };
+    std::vector<Line> lines = break_lines(builder.fragments, width, measure);
+    std::vector<Fragment>& fragments = builder.fragments;
+
+    const ComputedValues& container_style = container.GetComputedValues();
+    if (container_style.text_overflow == TextOverflow::Ellipsis &&
+        container_style.overflow_x != Overflow::Visible) {
+        const auto ellipsis_width = [&](const Fragment* last_word) {
+            const TextStyle& text_style = builder.styles[static_cast<std::size_t>(last_word->font)];
+            return state.fonts.GetStringWidth(text_style.font.handle, ellipsis_text,
+                                              text_style.style->letter_spacing);
+        };
+        for (Line& line : lines)
+            cut_with_ellipsis(fragments, line, width, measure, ellipsis_width);
+    }
+
+    const FontChoice container_font = state.font(container_style);
+    const VerticalExtent strut = extent_of(container_style, container_font);
+    std::unordered_map<Element*, Rect> inline_boxes;
+    std::vector<Element*> open_elements;
+    std::vector<Element*> touched_text;
+    std::vector<Element*> atomics;
+
+    float y = origin.y;
+    for (const Line& line : lines) {
+        VerticalExtent extent = strut;
+        const auto include = [&extent](VerticalExtent other) {
+            extent.above = std::max(extent.above, other.above);
+            extent.below = std::max(extent.below, other.below);
+        };
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            const Fragment& fragment = fragments[i];
+            if (fragment.kind == Fragment::Kind::Word || fragment.kind == Fragment::Kind::Space) {
+                const TextStyle& text_style = builder.styles[static_cast<std::size_t>(fragment.font)];
+                include(extent_of(*text_style.style, text_style.font));
+            } else if (fragment.kind == Fragment::Kind::Atomic) {
+                include(atomic_extent(state, *fragment.node));
+            } else if (fragment.kind == Fragment::Kind::Open) {
+                const ComputedValues& style = fragment.node->GetComputedValues();
+                include(extent_of(style, state.font(style)));
+            }
+        }
+        const float baseline = y + extent.above;
+
+        float free = std::max(0.0f, width - line.width);
+        float x = origin.x;
+        if (container_style.text_align == TextAlign::Center)
+            x += free / 2;
+        else if (container_style.text_align == TextAlign::Right)
+            x += free;
+
+        const auto extend_inline_box = [&](Element* element, float left, float right) {
+            const ComputedValues& style = element->GetComputedValues();
+            const FontChoice font = state.font(style);
+            const LayoutBox& box = element->GetLayoutBox();
+            inline_boxes[element].add(
+                left, baseline - font.metrics->ascent - box.padding.top - box.border.top, right,
+                baseline + font.metrics->descent + box.padding.bottom + box.border.bottom);
+        };
+        std::vector<float> open_starts(open_elements.size(), x);
+
+        Element* run_node = nullptr;
+        TextRun* run = nullptr;
+        bool started = false;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            Fragment& fragment = fragments[i];
+            switch (fragment.kind) {
+            case Fragment::Kind::Space:
+                if (!started)
+                    continue;
+                [[fallthrough]];
+            case Fragment::Kind::Word: {
+                started = true;
+                if (run_node != fragment.node) {
+                    run_node = fragment.node;
+                    LayoutBox& text_box = fragment.node->GetLayoutBox();
+                    if (!text_box.visible) {
+                        text_box.visible = true;
+                        touched_text.push_back(fragment.node);
+                    }
+                    text_box.runs.push_back({String(), {x, baseline}, 0});
+                    run = &text_box.runs.back();
+                }
+                run->text.append(fragment.text);
+                run->width += fragment.width;
+                x += fragment.width;
+                if (line.ellipsis && i == line.ellipsis_after) {
+                    run->text.append(ellipsis_text);
+                    run->width += line.ellipsis_width;
+                    x += line.ellipsis_width;
+                }
+                break;
+            }
+            case Fragment::Kind::Atomic: {
+                started = true;
+                run_node = nullptr;
+                LayoutBox& box = fragment.node->GetLayoutBox();
+                const VerticalExtent atomic = atomic_extent(state, *fragment.node);
+                box.position = {x + box.margin.left, baseline - atomic.above + box.margin.top};
+                atomics.push_back(fragment.node);
+                x += fragment.width;
+                break;
+            }
+            case Fragment::Kind::Open:
+                run_node = nullptr;
+                open_elements.push_back(fragment.node);
+                open_starts.push_back(x + fragment.node->GetLayoutBox().margin.left);
+                x += fragment.width;
+                break;
+            case Fragment::Kind::Close: {
+                run_node = nullptr;
+                x += fragment.width;
+                const auto open = std::find(open_elements.rbegin(), open_elements.rend(), fragment.node);
+                if (open != open_elements.rend()) {
+                    const std::size_t index = static_cast<std::size_t>(open_elements.rend() - open) - 1;
+                    extend_inline_box(fragment.node, open_starts[index],
+                                      x - fragment.node->GetLayoutBox().margin.right);
+                    open_elements.erase(open_elements.begin() + static_cast<std::ptrdiff_t>(index));
+                    open_starts.erase(open_starts.begin() + static_cast<std::ptrdiff_t>(index));
+                }
+                break;
+            }
+            case Fragment::Kind::Break:
+                break;
+            }
+        }
+        // Inline elements that go on past this line end here for this line.
+        for (std::size_t i = 0; i < open_elements.size(); ++i)
+            extend_inline_box(open_elements[i], open_starts[i], x);
+        if (line.ellipsis)
+            open_elements.clear();
+
+        result.last_baseline = baseline - origin.y;
+        y += extent.above + extent.below;
+    }
+    result.height = y - origin.y;
+
+    // Boxes so far are in the container's coordinates; each is kept relative to its parent's box.
+    std::unordered_map<const Element*, Vector2f> container_positions;
+    for (auto& [element, rect] : inline_boxes) {
+        LayoutBox& box = element->GetLayoutBox();
+        box.position = {rect.left, rect.top};
+        box.size = {rect.right - rect.left, rect.bottom - rect.top};
+        container_positions[element] = box.position;
+    }
+    for (Element* text_node : touched_text) {
+        LayoutBox& box = text_node->GetLayoutBox();
+        const FontChoice font = state.font(style_of(*text_node));
+        Rect rect;
+        for (const TextRun& run : box.runs)
+            rect.add(run.position.x, run.position.y - font.metrics->ascent, run.position.x + run.width,
+                     run.position.y + font.metrics->descent);
+        box.position = {rect.left, rect.top};
+        box.size = {rect.right - rect.left, rect.bottom - rect.top};
+        for (TextRun& run : box.runs)
+            run.position = run.position - box.position;
+    }
+    const auto relative_to_parent = [&](Element* element) {
+        const Element* parent = element->GetParentNode();
+        if (parent == &container)
+            return;
+        if (const auto found = container_positions.find(parent); found != container_positions.end())
+            element->GetLayoutBox().position = element->GetLayoutBox().position - found->second;
+    };
+    for (Element* text_node : touched_text)
+        relative_to_parent(text_node);
+    for (Element* atomic : atomics)
+        relative_to_parent(atomic);
+    for (auto& entry : inline_boxes)
+        relative_to_parent(entry.first);
+    return result;
+}
+
+IntrinsicWidths inline_intrinsic_widths(LayoutState& state, std::span<Element* const> children) {
+    InlineBuilder builder(state, 0, true);
+    for (Element* child : children)
+        builder.add(*child);
+
+    IntrinsicWidths widths;
+    float line = 0; // the current line without its trailing spaces
+    float pending_space = 0;
+    float unbreakable = 0; // the current piece between wrap opportunities
+    bool has_content = false;
+    const auto end_piece = [&] {
+        widths.min = std::max(widths.min, unbreakable);
+        unbreakable = 0;
+    };
+    for (const Fragment& fragment : builder.fragments) {
+        switch (fragment.kind) {
+        case Fragment::Kind::Break:
+            widths.max = std::max(widths.max, line);
+            line = pending_space = 0;
+            has_content = false;
+            end_piece();
+            break;
+        case Fragment::Kind::Space:
+            if (has_content)
+                pending_space += fragment.width;
+            if (fragment.wrap)
+                end_piece();
+            else
+                unbreakable += fragment.width;
+            break;
+        case Fragment::Kind::Atomic:
+            end_piece();
+            widths.min = std::max(widths.min, fragment.min_width);
+            line += pending_space + fragment.width;
+            pending_space = 0;
+            has_content = true;
+            break;
+        case Fragment::Kind::Word:
+            if (fragment.break_word) {
+                end_piece();
+                std::size_t offset = 0;
+                while (offset < fragment.text.size()) {
+                    const std::size_t start = offset;
+                    DecodeUtf8(fragment.text, offset);
+                    widths.min = std::max(
+                        widths.min, builder.measure(fragment, fragment.text.substr(start, offset - start)));
+                }
+            } else {
+                unbreakable += fragment.width;
+            }
+            line += pending_space + fragment.width;
+            pending_space = 0;
+            has_content = true;
+            break;
+        case Fragment::Kind::Open:
+        case Fragment::Kind::Close:
+            unbreakable += fragment.width;
+            line += fragment.width;
+            break;
+        }
+    }
+    end_piece();
+    widths.max = std::max(widths.max, line);
+    return widths;
+}
+
+} // namespace Rml::layout

@@ -1,0 +1,500 @@
+// The style pass and the dirty marking that bounds it. Values are computed from scratch for each element
+// it visits (defaults, inherited text properties, matched rules in order, inline declarations, the
+// animation's current values), then compared with the previous values to decide what else must follow:
+// children when an inherited value changed, layout when anything but paint changed.
+#include "rml/core/StyleEngine.h"
+
+#include "rml/core/ElementDocument.h"
+#include "rml/core/ElementImage.h"
+#include "rml/core/ElementStyle.h"
+#include "rml/core/StyleSheet.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Rml {
+
+struct StylePass {
+    const StyleSheet& sheet;
+    double now;
+    float ratio;
+    StyleResult result;
+};
+
+namespace {
+
+float to_px(const PropertyValue& value, float ratio) {
+    return value.unit == Unit::Dp ? value.number * ratio : value.number;
+}
+
+Length to_length(const PropertyValue& value, float ratio) {
+    switch (value.unit) {
+    case Unit::Percent:
+        return Length::percent(value.number);
+    case Unit::Auto:
+        return Length::automatic();
+    case Unit::None:
+        return Length::none();
+    default:
+        return Length::px(to_px(value, ratio));
+    }
+}
+
+void apply(ComputedValues& values, const Declaration& declaration, float ratio) {
+    const PropertyValue& value = declaration.value;
+    const int id = static_cast<int>(declaration.id);
+    const auto side = [id](PropertyId first) { return id - static_cast<int>(first); };
+    switch (declaration.id) {
+    case PropertyId::Display:
+        values.display = static_cast<Display>(value.keyword);
+        break;
+    case PropertyId::Position:
+        values.position = static_cast<Position>(value.keyword);
+        break;
+    case PropertyId::Top:
+        values.top = to_length(value, ratio);
+        break;
+    case PropertyId::Right:
+        values.right = to_length(value, ratio);
+        break;
+    case PropertyId::Bottom:
+        values.bottom = to_length(value, ratio);
+        break;
+    case PropertyId::Left:
+        values.left = to_length(value, ratio);
+        break;
+    case PropertyId::ZIndex:
+        values.z_index_auto = value.unit == Unit::Auto;
+        values.z_index = values.z_index_auto ? 0 : static_cast<int>(value.number);
+        break;
+    case PropertyId::Width:
+        values.width = to_length(value, ratio);
+        break;
+    case PropertyId::Height:
+        values.height = to_length(value, ratio);
+        break;
+    case PropertyId::MinWidth:
+        values.min_width = to_length(value, ratio);
+        break;
+    case PropertyId::MinHeight:
+        values.min_height = to_length(value, ratio);
+        break;
+    case PropertyId::MaxWidth:
+        values.max_width = to_length(value, ratio);
+        break;
+    case PropertyId::MaxHeight:
+        values.max_height = to_length(value, ratio);
+        break;
+    case PropertyId::BoxSizing:
+        values.box_sizing = static_cast<BoxSizing>(value.keyword);
+        break;
+    case PropertyId::MarginTop:
+    case PropertyId::MarginRight:
+    case PropertyId::MarginBottom:
+    case PropertyId::MarginLeft:
+        values.margin[side(PropertyId::MarginTop)] = to_length(value, ratio);
+        break;
+    case PropertyId::PaddingTop:
+    case PropertyId::PaddingRight:
+    case PropertyId::PaddingBottom:
+    case PropertyId::PaddingLeft:
+        values.padding[side(PropertyId::PaddingTop)] = to_length(value, ratio);
+        break;
+    case PropertyId::BorderTopWidth:
+    case PropertyId::BorderRightWidth:
+    case PropertyId::BorderBottomWidth:
+    case PropertyId::BorderLeftWidth:
+        values.border_width[side(PropertyId::BorderTopWidth)] = to_px(value, ratio);
+        break;
+    case PropertyId::BorderTopColor:
+    case PropertyId::BorderRightColor:
+    case PropertyId::BorderBottomColor:
+    case PropertyId::BorderLeftColor:
+        values.border_colour[side(PropertyId::BorderTopColor)] = value.colour;
+        break;
+    case PropertyId::BorderTopLeftRadius:
+    case PropertyId::BorderTopRightRadius:
+    case PropertyId::BorderBottomRightRadius:
+    case PropertyId::BorderBottomLeftRadius:
+        values.border_radius[side(PropertyId::BorderTopLeftRadius)] = to_px(value, ratio);
+        break;
+    case PropertyId::OverflowX:
+        values.overflow_x = static_cast<Overflow>(value.keyword);
+        break;
+    case PropertyId::OverflowY:
+        values.overflow_y = static_cast<Overflow>(value.keyword);
+        break;
+    case PropertyId::Clip:
+        values.clip = static_cast<Clip>(value.keyword);
+        break;
+    case PropertyId::Transform:
+        values.translate_x = to_length(value, ratio);
+        break;
+    case PropertyId::FlexDirection:
+        values.flex_direction = static_cast<FlexDirection>(value.keyword);
+        break;
+    case PropertyId::AlignItems:
+        values.align_items = static_cast<AlignItems>(value.keyword);
+        break;
+    case PropertyId::FlexGrow:
+        values.flex_grow = value.number;
+        break;
+    case PropertyId::FlexShrink:
+        values.flex_shrink = value.number;
+        break;
+    case PropertyId::FlexBasis:
+        values.flex_basis = to_length(value, ratio);
+        break;
+    case PropertyId::BackgroundColor:
+        values.background_colour = value.colour;
+        break;
+    case PropertyId::Decorator:
+        values.decorator = {value.present, value.colour, value.colour_end};
+        break;
+    case PropertyId::Color:
+        values.colour = value.colour;
+        break;
+    case PropertyId::FontFamily:
+        values.font_family = value.text;
+        break;
+    case PropertyId::FontSize:
+        values.font_size = to_px(value, ratio);
+        break;
+    case PropertyId::FontWeight:
+        values.font_weight = static_cast<int>(value.number);
+        break;
+    case PropertyId::LetterSpacing:
+        values.letter_spacing = to_px(value, ratio);
+        break;
+    case PropertyId::LineHeight:
+        values.line_height = {value.unit == Unit::Number,
+                              value.unit == Unit::Number ? value.number : to_px(value, ratio)};
+        break;
+    case PropertyId::TextAlign:
+        values.text_align = static_cast<TextAlign>(value.keyword);
+        break;
+    case PropertyId::WhiteSpace:
+        values.white_space = static_cast<WhiteSpace>(value.keyword);
+        break;
+    case PropertyId::WordBreak:
+        values.word_break = static_cast<WordBreak>(value.keyword);
+        break;
+    case PropertyId::Cursor:
+        values.cursor = value.text;
+        break;
+    case PropertyId::TextOverflow:
+        values.text_overflow = static_cast<TextOverflow>(value.keyword);
+        break;
+    case PropertyId::TabIndex:
+        values.tab_index = static_cast<TabIndex>(value.keyword);
+        break;
+    case PropertyId::Animation:
+    case PropertyId::Count:
+        break;
+    }
+}
+
+void inherit(ComputedValues& values, const ComputedValues& parent) {
+    values.colour = parent.colour;
+    values.font_family = parent.font_family;
+    values.font_size = parent.font_size;
+    values.font_weight = parent.font_weight;
+    values.letter_spacing = parent.letter_spacing;
+    values.line_height = parent.line_height;
+    values.text_align = parent.text_align;
+    values.white_space = parent.white_space;
+    values.word_break = parent.word_break;
+    values.cursor = parent.cursor;
+}
+
+bool inherited_equal(const ComputedValues& a, const ComputedValues& b) {
+    ComputedValues inherited_a, inherited_b;
+    inherit(inherited_a, a);
+    inherit(inherited_b, b);
+    return inherited_a == inherited_b;
+}
+
+// Equal but for what only drawing reads.
+bool layout_equal(const ComputedValues& next, const ComputedValues& previous) {
+    ComputedValues masked = next;
+    masked.background_colour = previous.background_colour;
+    masked.decorator = previous.decorator;
+    masked.colour = previous.colour;
+    std::copy(std::begin(previous.border_colour), std::end(previous.border_colour),
+              std::begin(masked.border_colour));
+    masked.cursor = previous.cursor;
+    return masked == previous;
+}
+
+float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+
+PropertyValue interpolate(const PropertyValue& a, const PropertyValue& b, float t) {
+    if (a.unit != b.unit || a.keyword != b.keyword || a.present != b.present || a.text != b.text)
+        return t < 0.5f ? a : b;
+    PropertyValue out = a;
+    out.number = lerp(a.number, b.number, t);
+    const auto channel = [t](byte x, byte y) { return static_cast<byte>(std::lround(lerp(x, y, t))); };
+    out.colour = {channel(a.colour.red, b.colour.red), channel(a.colour.green, b.colour.green),
+                  channel(a.colour.blue, b.colour.blue), channel(a.colour.alpha, b.colour.alpha)};
+    out.colour_end = {
+        channel(a.colour_end.red, b.colour_end.red), channel(a.colour_end.green, b.colour_end.green),
+        channel(a.colour_end.blue, b.colour_end.blue), channel(a.colour_end.alpha, b.colour_end.alpha)};
+    return out;
+}
+
+// The CSS timing curves as cubic Béziers from (0,0) to (1,1), solved for x by bisection.
+float ease(Timing timing, float x) {
+    float x1 = 0, y1 = 0, x2 = 1, y2 = 1;
+    switch (timing) {
+    case Timing::Linear:
+        return x;
+    case Timing::Ease:
+        x1 = 0.25f, y1 = 0.1f, x2 = 0.25f, y2 = 1;
+        break;
+    case Timing::EaseIn:
+        x1 = 0.42f, y1 = 0, x2 = 1, y2 = 1;
+        break;
+    case Timing::EaseOut:
+        x1 = 0, y1 = 0, x2 = 0.58f, y2 = 1;
+        break;
+    case Timing::EaseInOut:
+        x1 = 0.42f, y1 = 0, x2 = 0.58f, y2 = 1;
+        break;
+    }
+    const auto bezier = [](float p1, float p2, float s) {
+        const float r = 1 - s;
+        return 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s;
+    };
+    float low = 0, high = 1;
+    for (int i = 0; i < 24; ++i) {
+        const float middle = (low + high) / 2;
+        (bezier(x1, x2, middle) < x ? low : high) = middle;
+    }
+    return bezier(y1, y2, (low + high) / 2);
+}
+
+// The animated values at a progress of 0 to 1 through one iteration, per property between the nearest
+// keyframes that set it.
+void apply_keyframes(ComputedValues& values, const Keyframes& keyframes, float progress, Timing timing,
+                     float ratio) {
+    std::vector<PropertyId> done;
+    for (const Keyframe& frame : keyframes.frames)
+        for (const Declaration& declaration : frame.declarations) {
+            if (std::find(done.begin(), done.end(), declaration.id) != done.end())
+                continue;
+            done.push_back(declaration.id);
+            const PropertyValue* before = nullptr;
+            const PropertyValue* after = nullptr;
+            float before_offset = 0, after_offset = 1;
+            for (const Keyframe& other : keyframes.frames)
+                for (const Declaration& candidate : other.declarations) {
+                    if (candidate.id != declaration.id)
+                        continue;
+                    if (other.offset <= progress) {
+                        before = &candidate.value;
+                        before_offset = other.offset;
+                    } else if (!after) {
+                        after = &candidate.value;
+                        after_offset = other.offset;
+                    }
+                }
+            PropertyValue value;
+            if (before && after) {
+                const float span = after_offset - before_offset;
+                const float local = span > 0 ? (progress - before_offset) / span : 1;
+                value = interpolate(*before, *after, ease(timing, local));
+            } else {
+                value = before ? *before : *after;
+            }
+            apply(values, {declaration.id, value}, ratio);
+        }
+}
+
+// Starts, continues or ends the element's animation; returns its progress through the current iteration,
+// or a negative number when nothing runs.
+float animation_progress(StylePass& pass, ElementStyle& style, const PropertyValue* cascaded) {
+    if (!cascaded || !cascaded->present) {
+        style.animating = false;
+        style.animation = PropertyValue();
+        style.animation.present = false;
+        return -1;
+    }
+    if (!(*cascaded == style.animation)) {
+        style.animation = *cascaded;
+        style.animation_start = pass.now;
+        style.animating = pass.sheet.keyframes(cascaded->text) != nullptr;
+    }
+    if (!style.animating)
+        return -1;
+    const double duration = style.animation.number;
+    const double elapsed = std::max(0.0, pass.now - style.animation_start);
+    if (duration <= 0 ||
+        (style.animation.iterations > 0 && elapsed >= duration * style.animation.iterations)) {
+        style.animating = false; // finished: the cascade's own values apply again
+        return -1;
+    }
+    return static_cast<float>(std::fmod(elapsed, duration) / duration);
+}
+
+ComputedValues compute(StylePass& pass, ElementStyle& style, const ComputedValues* parent) {
+    ComputedValues values;
+    if (parent)
+        inherit(values, *parent);
+    const PropertyValue* animation = nullptr;
+    const auto apply_all = [&](const DeclarationBlock& declarations) {
+        for (const Declaration& declaration : declarations) {
+            if (declaration.id == PropertyId::Animation)
+                animation = &declaration.value;
+            else
+                apply(values, declaration, pass.ratio);
+        }
+    };
+    for (const StyleRule* rule : style.matched_rules)
+        apply_all(*rule->declarations);
+    apply_all(style.inline_declarations);
+    const float progress = animation_progress(pass, style, animation);
+    if (progress >= 0)
+        apply_keyframes(values, *pass.sheet.keyframes(style.animation.text), progress,
+                        static_cast<Timing>(style.animation.keyword), pass.ratio);
+    return values;
+}
+
+ComputedValues text_values(const ComputedValues& parent) {
+    ComputedValues values;
+    inherit(values, parent);
+    return values;
+}
+
+} // namespace
+
+void StyleEngine::mark_match_dirty(Element& element) {
+    element.style().match_dirty = true;
+    for (Element* ancestor = element.parent; ancestor && !ancestor->style().descendant_dirty;
+         ancestor = ancestor->parent)
+        ancestor->style().descendant_dirty = true;
+}
+
+void StyleEngine::mark_values_dirty(Element& element) {
+    element.style().values_dirty = true;
+    for (Element* ancestor = element.parent; ancestor && !ancestor->style().descendant_dirty;
+         ancestor = ancestor->parent)
+        ancestor->style().descendant_dirty = true;
+}
+
+void StyleEngine::mark_subtree_match_dirty(Element& element) {
+    mark_match_dirty(element);
+    const auto mark_below = [](auto& self, Element& parent) -> void {
+        ElementStyle& style = parent.style();
+        style.descendant_dirty = true;
+        for (const ElementPtr& child : parent.children) {
+            child->style().match_dirty = true;
+            self(self, *child);
+        }
+        if (parent.vertical_scrollbar) {
+            parent.vertical_scrollbar->style().match_dirty = true;
+            self(self, *parent.vertical_scrollbar);
+        }
+    };
+    mark_below(mark_below, element);
+}
+
+void StyleEngine::mark_layout_dirty(Element& element) {
+    element.style().layout_dirty = true;
+    for (Element* ancestor = element.parent; ancestor && !ancestor->style().descendant_dirty;
+         ancestor = ancestor->parent)
+        ancestor->style().descendant_dirty = true;
+}
+
+void StyleEngine::on_feature_change(Element& element, const String& feature) {
+    const ElementDocument* document = element.owner_document;
+    if (!document) {
+        element.style().match_dirty = true;
+        return;
+    }
+    const StyleSheet& sheet = document->GetStyleSheet();
+    if (sheet.affects_descendants(feature))
+        mark_subtree_match_dirty(element);
+    else if (sheet.affects_self(feature))
+        mark_match_dirty(element);
+}
+
+bool StyleEngine::is_dirty(const Element& element) {
+    const ElementStyle* style = element.style_state.get();
+    return !style || style->match_dirty || style->values_dirty || style->descendant_dirty ||
+           style->layout_dirty;
+}
+
+namespace {
+
+ElementPtr make_scrollbar() {
+    auto scrollbar = std::make_unique<Element>("scrollbarvertical");
+    for (const char* part : {"slidertrack", "sliderbar", "sliderarrowdec", "sliderarrowinc"})
+        scrollbar->AppendChild(std::make_unique<Element>(part));
+    return scrollbar;
+}
+
+} // namespace
+
+void StyleEngine::style_element(StylePass& pass, Element& element, const ComputedValues* parent,
+                                bool inherited_changed) {
+    ElementStyle& style = element.style();
+    bool recompute = style.values_dirty || inherited_changed || style.animating;
+    if (style.match_dirty) {
+        if (element.IsTextNode())
+            style.matched_rules.clear();
+        else
+            pass.sheet.candidate_rules(element, style.matched_rules);
+        style.match_dirty = false;
+        recompute = true;
+    }
+    if (style.layout_dirty) {
+        pass.result.layout_changed = true;
+        style.layout_dirty = false;
+    }
+    bool children_inherit_change = false;
+    if (recompute) {
+        ComputedValues next =
+            element.IsTextNode() && parent ? text_values(*parent) : compute(pass, style, parent);
+        if (!(next == element.computed)) {
+            if (!layout_equal(next, element.computed))
+                pass.result.layout_changed = true;
+            children_inherit_change = !inherited_equal(next, element.computed);
+            element.computed = std::move(next);
+        }
+        style.values_dirty = false;
+
+        const bool scrolls =
+            element.computed.overflow_y == Overflow::Auto || element.computed.overflow_y == Overflow::Scroll;
+        if (scrolls != (element.vertical_scrollbar != nullptr)) {
+            element.set_vertical_scrollbar(scrolls ? make_scrollbar() : nullptr);
+            style.descendant_dirty = true;
+            pass.result.layout_changed = true;
+        }
+        if (auto* image = dynamic_cast<ElementImage*>(&element); image && image->texture_dirty) {
+            image->load_texture();
+            pass.result.layout_changed = true;
+        }
+    }
+    const bool visit_children = style.descendant_dirty || children_inherit_change;
+    style.descendant_dirty = false;
+    if (visit_children) {
+        for (const ElementPtr& child : element.children)
+            style_element(pass, *child, &element.computed, children_inherit_change);
+        if (element.vertical_scrollbar)
+            style_element(pass, *element.vertical_scrollbar, &element.computed, children_inherit_change);
+    }
+    if (style.animating) {
+        pass.result.animating = true;
+        StyleEngine::mark_values_dirty(element);
+    }
+}
+
+StyleResult StyleEngine::update(ElementDocument& document, double now, float dp_ratio) {
+    StylePass pass{document.GetStyleSheet(), now, dp_ratio, {}};
+    style_element(pass, document, nullptr, false);
+    return pass.result;
+}
+
+} // namespace Rml

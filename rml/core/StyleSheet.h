@@ -1,0 +1,81 @@
+// A parsed RCSS style sheet: rules (one per selector of a comma group, sharing the group's declarations),
+// keyframes, and the indexes the cascade uses to find candidate rules and to tell which state changes can
+// alter which elements. Private to the engine; pairs with StyleSheet.cpp (the parser) and Selector.cpp.
+#pragma once
+
+#include "rml/core/Properties.h"
+
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Rml {
+
+class Element;
+
+// One compound selector: an optional tag (empty for any), an optional id, classes and pseudo-classes.
+struct CompoundSelector {
+    String tag;
+    String id;
+    std::vector<String> classes;
+    std::uint8_t pseudo_classes = 0;
+    // How this compound relates to the next one to its right.
+    bool child_combinator = false;
+};
+
+struct Selector {
+    std::vector<CompoundSelector> compounds; // left to right; the last one is matched against the element
+    int specificity = 0;
+};
+
+struct StyleRule {
+    Selector selector;
+    std::shared_ptr<const DeclarationBlock> declarations;
+    int order = 0; // source order across the sheet
+};
+
+struct Keyframe {
+    float offset = 0; // 0 to 1
+    DeclarationBlock declarations;
+};
+
+struct Keyframes {
+    std::vector<Keyframe> frames; // sorted by offset
+};
+
+class StyleSheet {
+public:
+    // Parses RCSS text; malformed rules and declarations are skipped, never fatal.
+    static std::unique_ptr<StyleSheet> parse(std::string_view rcss);
+
+    const std::vector<StyleRule>& rules() const { return all_rules; }
+    const Keyframes* keyframes(const String& name) const;
+
+    // The rules whose last compound could match the element, sorted by specificity then source order.
+    void candidate_rules(const Element& element, std::vector<const StyleRule*>& out) const;
+
+    // Whether a selector names the feature ("#id", ".class", ":hover", ...) in its last compound (the
+    // element's own state) or in an earlier one (an ancestor's state, so descendants restyle too).
+    bool affects_self(const String& feature) const { return self_features.count(feature) != 0; }
+    bool affects_descendants(const String& feature) const { return ancestor_features.count(feature) != 0; }
+
+private:
+    void add_rule(Selector selector, std::shared_ptr<const DeclarationBlock> declarations);
+    void index_features();
+
+    std::vector<StyleRule> all_rules;
+    std::unordered_map<String, Keyframes> keyframes_by_name;
+    std::unordered_map<String, std::vector<int>> by_id, by_class, by_tag;
+    std::vector<int> universal;
+    std::unordered_set<String> self_features, ancestor_features;
+};
+
+// Matching of one selector against an element and its ancestors.
+bool matches(const Selector& selector, const Element& element);
+
+// The feature names used by affects_self / affects_descendants.
+String pseudo_class_feature(std::uint8_t pseudo_class);
+
+} // namespace Rml
