@@ -6,14 +6,14 @@
 namespace quorvel_bootstrap {
 
 std::optional<Configuration> read_configuration(const std::filesystem::path& file) {
-    const auto dictionary = quorvel_ui::read_property_list(file);
-    if (!dictionary)
+    const auto list = quorvel_ui::PropertyList::read(file);
+    if (!list)
         return std::nullopt;
     Configuration configuration;
-    configuration.installer_url = quorvel_ui::string_property(*dictionary, "InstallerUrl").value_or("");
-    configuration.installer_sha256 = quorvel_ui::string_property(*dictionary, "InstallerSha256").value_or("");
-    configuration.installer_bytes = quorvel_ui::integer_property(*dictionary, "InstallerBytes").value_or(0);
-    configuration.installed_bytes = quorvel_ui::integer_property(*dictionary, "InstalledBytes").value_or(0);
+    configuration.installer_url = list->string("InstallerUrl").value_or("");
+    configuration.installer_sha256 = list->string("InstallerSha256").value_or("");
+    configuration.installer_bytes = list->integer("InstallerBytes").value_or(0);
+    configuration.installed_bytes = list->integer("InstalledBytes").value_or(0);
     return configuration;
 }
 

@@ -7,9 +7,10 @@
 
 namespace quorvel_ui {
 
-// Starts `executable` (argument 0 its own path, no other arguments, this process's environment) in a session
-// of its own, detached so that it outlives this process and is never left a zombie. Returns once the new
-// process has become `executable`: true then, false when it could not be started.
+// Starts `executable` (argument 0 its own path, no other arguments, this process's environment, standard
+// input from /dev/null, the other standard streams inherited) in a session of its own, detached so that it
+// outlives this process and is never left a zombie. Returns once the new process has become `executable`:
+// true then, false when it could not be started.
 bool start_detached(const std::filesystem::path& executable);
 
 // Runs `program` (argument 0 its own path, no other arguments), inheriting the environment and the standard

@@ -1,30 +1,34 @@
-// The top level of a property-list dictionary (XML or binary encoding), reduced to the value types this
-// program reads; implemented per operating system (platform/linux/property_list.cpp).
+// A property list whose root is a dictionary (XML or binary encoding), asked for the string and integer
+// values this program reads; implemented per operating system (platform/linux/property_list.cpp).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <utility>
 
 namespace quorvel_ui {
 
-// A string, an integer, or std::monostate for every other type (arrays, dictionaries, dates, data, ...).
-using PropertyValue = std::variant<std::monostate, std::string, std::uint64_t>;
-using PropertyDictionary = std::map<std::string, PropertyValue, std::less<>>;
+class PropertyList {
+public:
+    // None when the bytes are not a property list or its root is not a dictionary.
+    static std::optional<PropertyList> parse(std::string_view bytes);
+    // None when the file is missing, unreadable or too large to be a settings file, or as parse.
+    static std::optional<PropertyList> read(const std::filesystem::path& file);
 
-// None when the bytes are not a property list or its root is not a dictionary.
-std::optional<PropertyDictionary> parse_property_list(std::string_view bytes);
+    // The value under `key` when it has the asked type; none when it is missing or has another type.
+    std::optional<std::string> string(std::string_view key) const;
+    std::optional<std::uint64_t> integer(std::string_view key) const;
 
-// None when the file is missing, unreadable or too large to be a settings file, or as parse_property_list.
-std::optional<PropertyDictionary> read_property_list(const std::filesystem::path& file);
+private:
+    struct Root;
+    explicit PropertyList(std::shared_ptr<const Root> root) : root(std::move(root)) {}
 
-// The value under `key` when it has the asked type; none when it is missing or has another type.
-std::optional<std::string> string_property(const PropertyDictionary& dictionary, std::string_view key);
-std::optional<std::uint64_t> integer_property(const PropertyDictionary& dictionary, std::string_view key);
+    // Shared: a list may be copied, and its tree is never changed.
+    std::shared_ptr<const Root> root;
+};
 
 } // namespace quorvel_ui

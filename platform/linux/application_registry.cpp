@@ -22,7 +22,8 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-// The escapes every string value of a desktop entry may hold.
+// The escapes every string value of a desktop entry may hold; any other backslash stays, for the quoting
+// rules of the Exec key to read.
 std::optional<std::string> unescape_value(std::string_view value) {
     std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {

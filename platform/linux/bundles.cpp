@@ -10,12 +10,12 @@
 namespace quorvel_ui {
 
 std::optional<BundleInfo> read_bundle(const std::filesystem::path& bundle) {
-    const auto info = read_property_list(bundle / "Contents" / "Info.plist");
+    const auto info = PropertyList::read(bundle / "Contents" / "Info.plist");
     if (!info)
         return std::nullopt;
     BundleInfo result;
-    result.identifier = string_property(*info, "CFBundleIdentifier").value_or("");
-    result.executable_name = string_property(*info, "CFBundleExecutable").value_or("");
+    result.identifier = info->string("CFBundleIdentifier").value_or("");
+    result.executable_name = info->string("CFBundleExecutable").value_or("");
     if (!result.executable_name.empty())
         result.executable = bundle / "Contents" / "MacOS" / result.executable_name;
     return result;

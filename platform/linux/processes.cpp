@@ -95,15 +95,17 @@ bool start_detached(const std::filesystem::path& executable) {
         fail_child(writing.get());
     }
     writing.reset();
-    wait_for(intermediate);
+    const int intermediate_status = wait_for(intermediate);
 
-    // The pipe closes on a successful exec; a failed step writes its errno first.
+    // The pipe closes on a successful exec; a failed step writes its errno first. An intermediate child that
+    // did not end normally may have died before it could start the program at all.
     int code = 0;
     ssize_t got = 0;
     do {
         got = read(reading.get(), &code, sizeof code);
     } while (got < 0 && errno == EINTR);
-    return got == 0;
+    return got == 0 && intermediate_status >= 0 && WIFEXITED(intermediate_status) &&
+           WEXITSTATUS(intermediate_status) == 0;
 }
 
 std::optional<int> run_and_wait(const std::filesystem::path& program) {
@@ -113,10 +115,14 @@ std::optional<int> run_and_wait(const std::filesystem::path& program) {
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0)
         return std::nullopt;
+    // As for start_detached: no blocked signals and default dispositions, whatever this thread had.
     sigset_t none;
     sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
     const int error = posix_spawn(&child, arguments[0], nullptr, &attributes, arguments, environ);
     posix_spawnattr_destroy(&attributes);

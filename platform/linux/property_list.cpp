@@ -4,7 +4,6 @@
 
 #include "platform/linux/bounded_file.h"
 
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
@@ -16,80 +15,52 @@ namespace {
 // Settings files are a few hundred bytes; the bound keeps a stray large file out of memory.
 constexpr std::uintmax_t largest_file = 4 * 1024 * 1024;
 
-struct PlistFree {
-    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using PlistNode = std::unique_ptr<void, PlistFree>;
-
-PropertyValue value_of(plist_t node) {
-    switch (plist_get_node_type(node)) {
-    case PLIST_STRING: {
-        std::uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        return text ? std::string(text, length) : std::string();
-    }
-    case PLIST_UINT: {
-        std::uint64_t number = 0;
-        plist_get_uint_val(node, &number);
-        return number;
-    }
-    default:
-        return std::monostate();
-    }
-}
-
-template <class Type>
-std::optional<Type> typed_property(const PropertyDictionary& dictionary, std::string_view key) {
-    const auto found = dictionary.find(key);
-    if (found == dictionary.end())
-        return std::nullopt;
-    if (const auto* value = std::get_if<Type>(&found->second))
-        return *value;
-    return std::nullopt;
-}
-
 } // namespace
 
-std::optional<PropertyDictionary> parse_property_list(std::string_view bytes) {
+// The parsed tree. Values are only ever looked up by key: libplist aborts when it hands out a key that
+// holds a NUL byte, which a binary property list can carry, so keys are never read back from the tree.
+struct PropertyList::Root {
+    explicit Root(plist_t node) : node(node) {}
+    ~Root() { plist_free(node); }
+    Root(const Root&) = delete;
+    Root& operator=(const Root&) = delete;
+    plist_t node;
+};
+
+std::optional<PropertyList> PropertyList::parse(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
     plist_t parsed = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &parsed);
-    const PlistNode root(parsed);
-    if (!root || plist_get_node_type(parsed) != PLIST_DICT)
+    std::unique_ptr<void, void (*)(plist_t)> owner(parsed, plist_free);
+    if (!parsed || plist_get_node_type(parsed) != PLIST_DICT)
         return std::nullopt;
-
-    PropertyDictionary dictionary;
-    plist_dict_iter iterator = nullptr;
-    plist_dict_new_iter(parsed, &iterator);
-    // The iterator is a plain heap block that libplist leaves to the caller to free.
-    const std::unique_ptr<void, decltype(&std::free)> iterator_owner(iterator, &std::free);
-    for (;;) {
-        char* key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(parsed, iterator, &key, &item);
-        if (!item) {
-            std::free(key);
-            break;
-        }
-        const std::unique_ptr<char, decltype(&std::free)> key_owner(key, &std::free);
-        if (key)
-            dictionary.insert_or_assign(std::string(key), value_of(item));
-    }
-    return dictionary;
+    auto root = std::make_shared<const Root>(parsed);
+    owner.release();
+    return PropertyList(std::move(root));
 }
 
-std::optional<PropertyDictionary> read_property_list(const std::filesystem::path& file) {
+std::optional<PropertyList> PropertyList::read(const std::filesystem::path& file) {
     const auto bytes = read_bounded_file(file, largest_file);
-    return bytes ? parse_property_list(*bytes) : std::nullopt;
+    return bytes ? parse(*bytes) : std::nullopt;
 }
 
-std::optional<std::string> string_property(const PropertyDictionary& dictionary, std::string_view key) {
-    return typed_property<std::string>(dictionary, key);
+std::optional<std::string> PropertyList::string(std::string_view key) const {
+    const plist_t item = plist_dict_get_item(root->node, std::string(key).c_str());
+    if (!item || plist_get_node_type(item) != PLIST_STRING)
+        return std::nullopt;
+    std::uint64_t length = 0;
+    const char* text = plist_get_string_ptr(item, &length);
+    return text ? std::string(text, length) : std::string();
 }
 
-std::optional<std::uint64_t> integer_property(const PropertyDictionary& dictionary, std::string_view key) {
-    return typed_property<std::uint64_t>(dictionary, key);
+std::optional<std::uint64_t> PropertyList::integer(std::string_view key) const {
+    const plist_t item = plist_dict_get_item(root->node, std::string(key).c_str());
+    if (!item || plist_get_node_type(item) != PLIST_UINT)
+        return std::nullopt;
+    std::uint64_t number = 0;
+    plist_get_uint_val(item, &number);
+    return number;
 }
 
 } // namespace quorvel_ui

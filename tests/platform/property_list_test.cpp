@@ -2,22 +2,22 @@
 #include "platform/property_list.h"
 #include "tests/platform/bundle_fixture.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
 using namespace quorvel_test;
-using quorvel_ui::integer_property;
-using quorvel_ui::read_property_list;
-using quorvel_ui::string_property;
+using quorvel_ui::PropertyList;
 
-class PropertyList : public testing::TestWithParam<PlistEncoding> {
+class PropertyListFile : public testing::TestWithParam<PlistEncoding> {
 protected:
     TemporaryFolder folder;
     std::filesystem::path file = folder.path() / "settings.plist";
 };
 
-TEST_P(PropertyList, KeepsStringsAndIntegersAndOnlyThoseTypes) {
+TEST_P(PropertyListFile, KeepsStringsAndIntegersAndOnlyThoseTypes) {
     write_plist(file,
                 {{"Name", std::string("Tessaryn \xC3\xA9")},
                  {"Size", std::uint64_t{4000000000}},
@@ -25,41 +25,64 @@ TEST_P(PropertyList, KeepsStringsAndIntegersAndOnlyThoseTypes) {
                  {"Flag", true},
                  {"List", std::vector<std::string>{"a", "b"}}},
                 GetParam());
-    const auto dictionary = read_property_list(file);
-    ASSERT_TRUE(dictionary);
-    EXPECT_EQ(string_property(*dictionary, "Name"), "Tessaryn \xC3\xA9");
-    EXPECT_EQ(integer_property(*dictionary, "Size"), 4000000000u);
-    EXPECT_EQ(integer_property(*dictionary, "Largest"), 18446744073709551615u);
+    const auto list = PropertyList::read(file);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->string("Name"), "Tessaryn \xC3\xA9");
+    EXPECT_EQ(list->integer("Size"), 4000000000u);
+    EXPECT_EQ(list->integer("Largest"), 18446744073709551615u);
     // A value of another type reads as absent, whichever type was asked for.
-    EXPECT_EQ(string_property(*dictionary, "Size"), std::nullopt);
-    EXPECT_EQ(integer_property(*dictionary, "Name"), std::nullopt);
-    EXPECT_EQ(integer_property(*dictionary, "Flag"), std::nullopt);
-    EXPECT_EQ(string_property(*dictionary, "List"), std::nullopt);
-    EXPECT_EQ(string_property(*dictionary, "Missing"), std::nullopt);
+    EXPECT_EQ(list->string("Size"), std::nullopt);
+    EXPECT_EQ(list->integer("Name"), std::nullopt);
+    EXPECT_EQ(list->integer("Flag"), std::nullopt);
+    EXPECT_EQ(list->string("List"), std::nullopt);
+    EXPECT_EQ(list->string("Missing"), std::nullopt);
     // Keys are exact.
-    EXPECT_EQ(string_property(*dictionary, "name"), std::nullopt);
+    EXPECT_EQ(list->string("name"), std::nullopt);
 }
 
-TEST_P(PropertyList, RefusesARootThatIsNotADictionary) {
+TEST_P(PropertyListFile, RefusesARootThatIsNotADictionary) {
     write_plist_array(file, {"InstallerUrl"}, GetParam());
-    EXPECT_EQ(read_property_list(file), std::nullopt);
+    EXPECT_FALSE(PropertyList::read(file));
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, PropertyList, testing::Values(PlistEncoding::Xml, PlistEncoding::Binary));
+INSTANTIATE_TEST_SUITE_P(Encodings, PropertyListFile,
+                         testing::Values(PlistEncoding::Xml, PlistEncoding::Binary));
 
 TEST(PropertyListFile, MissingUnreadableOrBrokenFilesGiveNothing) {
     TemporaryFolder folder;
-    EXPECT_EQ(read_property_list(folder.path() / "missing.plist"), std::nullopt);
-    EXPECT_EQ(read_property_list(folder.path()), std::nullopt); // a folder
-    write_file(folder.path() / "empty.plist", "");
-    EXPECT_EQ(read_property_list(folder.path() / "empty.plist"), std::nullopt);
-    write_file(folder.path() / "text.plist", "InstallerUrl = https://example.invalid/");
-    EXPECT_EQ(read_property_list(folder.path() / "text.plist"), std::nullopt);
-    write_file(folder.path() / "cut.plist",
-               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>A</key>");
-    EXPECT_EQ(read_property_list(folder.path() / "cut.plist"), std::nullopt);
-    write_file(folder.path() / "bplist.plist", std::string("bplist00\x00\x01\x02", 11));
-    EXPECT_EQ(read_property_list(folder.path() / "bplist.plist"), std::nullopt);
+    EXPECT_FALSE(PropertyList::read(folder.path() / "missing.plist"));
+    EXPECT_FALSE(PropertyList::read(folder.path())); // a folder
+    const std::pair<const char*, std::string> broken[] = {
+        {"empty", ""},
+        {"text", "InstallerUrl = https://example.invalid/"},
+        {"cut", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>A</key>"},
+        {"binary header only", std::string("bplist00\x00\x01\x02", 11)},
+    };
+    for (const auto& [name, bytes] : broken) {
+        write_file(folder.path() / name, bytes);
+        EXPECT_FALSE(PropertyList::read(folder.path() / name)) << name;
+    }
+}
+
+TEST(PropertyListFile, AKeyHoldingANulByteIsHarmless) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "Info.plist";
+    write_plist(file, {{"CFBundleIdentifieZ", std::string("com.brevant.other")}, {"Size", std::uint64_t{7}}},
+                PlistEncoding::Binary);
+    std::string bytes;
+    {
+        std::ifstream stream(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(stream), {});
+    }
+    // The binary encoding keeps the key's bytes as they are, so a NUL can stand in for its last letter.
+    const auto at = bytes.find("CFBundleIdentifieZ");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 17] = '\0';
+    write_file(file, bytes);
+    const auto list = PropertyList::read(file);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->string("CFBundleIdentifier"), std::nullopt);
+    EXPECT_EQ(list->integer("Size"), 7u);
 }
 
 } // namespace
