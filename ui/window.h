@@ -36,6 +36,8 @@ public:
     void finish(std::int32_t code);
 
     struct Impl;
+    // For the window's own parts (session, presenters, workers) and their tests.
+    Impl& implementation() const;
 
 private:
     std::unique_ptr<Impl> impl;

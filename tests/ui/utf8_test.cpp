@@ -9,7 +9,9 @@ namespace {
 using quorvel_ui::from_utf8;
 using quorvel_ui::to_utf8;
 
-std::string bytes(std::initializer_list<unsigned char> list) { return std::string(list.begin(), list.end()); }
+std::string bytes(std::initializer_list<unsigned char> list) {
+    return std::string(list.begin(), list.end());
+}
 
 TEST(FromUtf8, DecodesEveryLengthInShortestForm) {
     EXPECT_EQ(from_utf8(bytes({0x63, 0x61, 0x66, 0xC3, 0xA9})), std::wstring(L"caf\u00e9"));

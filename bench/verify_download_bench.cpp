@@ -1,0 +1,169 @@
+// Benchmark of verify mode: QuorvelBootstrap --verify-download of a 1 GiB file from the loopback HTTPS server
+// against curl -o plus sha256sum of the same file, re-verification of the cached file (no network) against
+// openssl dgst -sha256, and the peak resident memory of verify mode. Not a test: it prints its figures.
+#include "tests/support/tls_test_server.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t file_size = std::uint64_t{1} << 30;
+constexpr std::size_t block = 1 << 20;
+constexpr int rounds = 3;
+
+struct Run {
+    double seconds = 0;
+    long peak_kib = 0;
+};
+
+// Runs a program with its output discarded and returns its wall time and peak resident memory.
+Run run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (const auto& variable : environment)
+            ::putenv(const_cast<char*>(variable.c_str()));
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        throw std::runtime_error("benchmark step failed: " + arguments[0]);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return {elapsed.count(), usage.ru_maxrss};
+}
+
+// A 1 GiB file whose blocks all differ; returns its SHA-256 as hexadecimal text.
+std::string make_installer(const std::filesystem::path& path) {
+    std::vector<unsigned char> bytes(block);
+    std::uint32_t state = 0x2545f491;
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    for (std::uint64_t written = 0; written < file_size; written += block) {
+        for (auto& byte : bytes) {
+            state = state * 1664525 + 1013904223;
+            byte = static_cast<unsigned char>(state >> 24);
+        }
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        EVP_DigestUpdate(context, bytes.data(), bytes.size());
+    }
+    std::fclose(out);
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, digest.data(), &length);
+    EVP_MD_CTX_free(context);
+    std::string text;
+    constexpr char hex[] = "0123456789abcdef";
+    for (unsigned int i = 0; i < length; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 0x0f];
+    }
+    return text;
+}
+
+void stream_file(const std::filesystem::path& path, quorvel_test::HttpConnection& connection) {
+    if (!connection.write(
+            quorvel_test::http_response(200, "", {"Content-Length: " + std::to_string(file_size)}, false)))
+        return;
+    const int file = ::open(path.c_str(), O_RDONLY);
+    std::vector<char> buffer(block);
+    for (;;) {
+        const ssize_t count = ::read(file, buffer.data(), buffer.size());
+        if (count <= 0 || !connection.write(std::string_view(buffer.data(), static_cast<std::size_t>(count))))
+            break;
+    }
+    ::close(file);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string program = argc > 1 ? argv[1] : QUORVEL_BOOTSTRAP_PROGRAM;
+    std::string folder_pattern = (std::filesystem::temp_directory_path() / "quorvel-bench-XXXXXX").string();
+    if (!::mkdtemp(folder_pattern.data()))
+        return 1;
+    const std::filesystem::path folder = folder_pattern;
+    const auto source = folder / "source.pkg";
+    const auto ours = folder / "verified.pkg";
+    const auto theirs = folder / "curl.pkg";
+
+    try {
+        std::cout << "generating 1 GiB installer...\n" << std::flush;
+        const std::string digest = make_installer(source);
+        quorvel_test::TlsTestServer server(
+            [&](const quorvel_test::HttpRequest&, quorvel_test::HttpConnection& connection) {
+                stream_file(source, connection);
+            });
+        const std::string address = server.url("/installer.pkg");
+        const std::string ca = quorvel_test::TestCertificates::trusted().ca_file;
+        const std::vector<std::string> seam = {"QUORVEL_TEST_CA_FILE=" + ca};
+
+        // Best of a few rounds for each side, alternating, so that neither gets a warmer cache.
+        Run download{1e9, 0}, baseline{1e9, 0}, recheck{1e9, 0}, openssl{1e9, 0};
+        long peak_kib = 0;
+        for (int round = 0; round < rounds; ++round) {
+            std::filesystem::remove(ours);
+            const Run fetched =
+                run({program, "--verify-download", address, digest, std::to_string(file_size), ours.string()},
+                    seam);
+            download.seconds = std::min(download.seconds, fetched.seconds);
+            peak_kib = std::max(peak_kib, fetched.peak_kib);
+
+            std::filesystem::remove(theirs);
+            const Run curl = run({"curl", "-s", "--fail", "--cacert", ca, "-o", theirs.string(), address});
+            const Run hash = run({"sha256sum", theirs.string()});
+            baseline.seconds = std::min(baseline.seconds, curl.seconds + hash.seconds);
+
+            const auto connections = server.connections();
+            const Run cached =
+                run({program, "--verify-download", address, digest, std::to_string(file_size), ours.string()},
+                    seam);
+            if (server.connections() != connections)
+                throw std::runtime_error("the cached file was fetched again");
+            recheck.seconds = std::min(recheck.seconds, cached.seconds);
+            peak_kib = std::max(peak_kib, cached.peak_kib);
+            openssl.seconds =
+                std::min(openssl.seconds, run({"openssl", "dgst", "-sha256", ours.string()}).seconds);
+        }
+
+        const double gib = static_cast<double>(file_size) / (1 << 30);
+        std::printf("download + verify, 1 GiB:   %.3f s  (curl -o + sha256sum: %.3f s)  ratio %.3f  (target "
+                    "<= 1.0)\n",
+                    download.seconds, baseline.seconds, download.seconds / baseline.seconds);
+        std::printf("re-verify cached file:      %.2f GiB/s  (openssl dgst -sha256: %.2f GiB/s)  ratio %.3f  "
+                    "(target >= 0.9)\n",
+                    gib / recheck.seconds, gib / openssl.seconds, openssl.seconds / recheck.seconds);
+        std::printf("peak resident memory:       %.1f MiB  (target <= 24 MiB)\n", peak_kib / 1024.0);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        std::filesystem::remove_all(folder);
+        return 1;
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}

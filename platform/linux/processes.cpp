@@ -1,0 +1,140 @@
+// Starting programs with fork/exec and posix_spawn, never through a shell; pairs with platform/processes.h.
+// Between fork and exec only async-signal-safe calls are made: this process may have other threads.
+#include "platform/processes.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quorvel_ui {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor = -1) : descriptor(descriptor) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return descriptor; }
+    void reset() {
+        if (descriptor >= 0)
+            close(descriptor);
+        descriptor = -1;
+    }
+
+private:
+    int descriptor;
+};
+
+int wait_for(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+// In a child: reports the failed step's errno through the pipe and ends without running any atexit code.
+[[noreturn]] void fail_child(int report) {
+    const int code = errno;
+    [[maybe_unused]] const auto written = write(report, &code, sizeof code);
+    _exit(127);
+}
+
+// The new program starts with no blocked signals and default dispositions, whatever this thread had.
+void reset_signals() {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+        sigaction(signal_number, &default_action, nullptr);
+}
+
+} // namespace
+
+bool start_detached(const std::filesystem::path& executable) {
+    // Everything the children need is made before fork: allocating afterwards is not safe.
+    std::string program = executable.string();
+    char* arguments[] = {program.data(), nullptr};
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    FileDescriptor reading(ends[0]);
+    FileDescriptor writing(ends[1]);
+    const int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const FileDescriptor null_owner(null_input);
+
+    const pid_t intermediate = fork();
+    if (intermediate < 0)
+        return false;
+    if (intermediate == 0) {
+        // The intermediate child leads the new session and ends at once, so the program is adopted by init
+        // and reaped there instead of becoming a zombie of ours.
+        if (setsid() < 0)
+            fail_child(writing.get());
+        const pid_t program_process = fork();
+        if (program_process < 0)
+            fail_child(writing.get());
+        if (program_process > 0)
+            _exit(0);
+        reset_signals();
+        if (null_input >= 0)
+            dup2(null_input, STDIN_FILENO);
+        execve(arguments[0], arguments, environ);
+        fail_child(writing.get());
+    }
+    writing.reset();
+    const int intermediate_status = wait_for(intermediate);
+
+    // The pipe closes on a successful exec; a failed step writes its errno first. An intermediate child that
+    // did not end normally may have died before it could start the program at all.
+    int code = 0;
+    ssize_t got = 0;
+    do {
+        got = read(reading.get(), &code, sizeof code);
+    } while (got < 0 && errno == EINTR);
+    return got == 0 && intermediate_status >= 0 && WIFEXITED(intermediate_status) &&
+           WEXITSTATUS(intermediate_status) == 0;
+}
+
+std::optional<int> run_and_wait(const std::filesystem::path& program) {
+    std::string path = program.string();
+    char* arguments[] = {path.data(), nullptr};
+
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0)
+        return std::nullopt;
+    // As for start_detached: no blocked signals and default dispositions, whatever this thread had.
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t child = 0;
+    const int error = posix_spawn(&child, arguments[0], nullptr, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        return std::nullopt;
+
+    const int status = wait_for(child);
+    if (status < 0)
+        return std::nullopt;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
+} // namespace quorvel_ui

@@ -1,0 +1,21 @@
+// Starting other programs directly (never through a shell); implemented per operating system
+// (platform/linux/processes.cpp).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace quorvel_ui {
+
+// Starts `executable` (argument 0 its own path, no other arguments, this process's environment, standard
+// input from /dev/null, the other standard streams inherited) in a session of its own, detached so that it
+// outlives this process and is never left a zombie. Returns once the new process has become `executable`:
+// true then, false when it could not be started.
+bool start_detached(const std::filesystem::path& executable);
+
+// Runs `program` (argument 0 its own path, no other arguments), inheriting the environment and the standard
+// streams, and waits until it ends. Returns its exit status (128 plus the signal number when a signal ended
+// it), or none when it could not be started.
+std::optional<int> run_and_wait(const std::filesystem::path& program);
+
+} // namespace quorvel_ui

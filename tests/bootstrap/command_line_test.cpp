@@ -1,0 +1,283 @@
+// The executable driven end to end: every mode and usage error, verify mode's argument rules and order, find
+// mode against a temporary home and data folders, window mode failing cleanly. Each run is a real process
+// whose standard output, standard error and exit status are captured.
+#include "bootstrap/launcher_discovery.h"
+#include "tests/platform/bundle_fixture.h"
+#include "tests/support/file_digests.h"
+#include "tests/support/tls_test_server.h"
+#include "web/installer_download.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace quorvel_test;
+
+const std::string usage =
+    "Usage: QuorvelBootstrap [--version | --verify-download <https-url> <sha256> <bytes> <destination>]\n";
+const std::string invalid_release = "Installer release information is invalid.\n";
+const std::string no_digits = "The expected size in bytes must start with a decimal number.\n";
+const std::string too_large = "The expected size in bytes does not fit in 64 bits.\n";
+const std::string empty_destination = "The destination must not be empty.\n";
+const std::string not_utf8 = "Every argument must be valid UTF-8 text.\n";
+const std::string verified = "Download integrity verified.\n";
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+// Runs the executable in a working folder of its own, with the user's folders, the data folders and the
+// test authority all pointing into a temporary folder.
+class CommandLine : public testing::Test, protected UserFolders {
+protected:
+    const TemporaryFolder& folder = root;
+    std::filesystem::path work = folder.path() / "work";
+
+    void SetUp() override { std::filesystem::create_directories(work); }
+
+    Outcome run(const std::vector<std::string>& arguments,
+                const std::filesystem::path& executable = QUORVEL_BOOTSTRAP_EXECUTABLE) {
+        auto variables = environment();
+        variables.emplace_back("XDG_CACHE_HOME", (folder.path() / "cache").string());
+        variables.emplace_back("QUORVEL_TEST_CA_FILE", TestCertificates::trusted().ca_file);
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string_view text = *entry;
+            const auto name = text.substr(0, text.find('='));
+            bool replaced = name.starts_with("QUORVEL_TEST_") || name.starts_with("XDG_");
+            for (const auto& variable : variables)
+                replaced = replaced || name == variable.first;
+            if (!replaced)
+                environment.emplace_back(text);
+        }
+        for (const auto& [name, value] : variables)
+            environment.push_back(name + "=" + value);
+
+        std::string program = executable.string();
+        std::vector<char*> argv{program.data()};
+        std::vector<std::string> copies(arguments);
+        for (auto& argument : copies)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        const auto out_file = folder.path() / "stdout";
+        const auto err_file = folder.path() / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+        pid_t child = 0;
+        const int error = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        Outcome outcome;
+        if (error != 0) {
+            ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(error);
+            return outcome;
+        }
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        outcome.out = read_file(out_file);
+        outcome.err = read_file(err_file);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return outcome;
+    }
+
+    void expect(const std::vector<std::string>& arguments, const Outcome& expected) {
+        std::string shown;
+        for (const auto& argument : arguments)
+            shown += " [" + argument + "]";
+        const auto outcome = run(arguments);
+        EXPECT_EQ(outcome.out, expected.out) << shown;
+        EXPECT_EQ(outcome.err, expected.err) << shown;
+        EXPECT_EQ(outcome.status, expected.status) << shown;
+    }
+};
+
+TEST_F(CommandLine, VersionPrintsTheBanner) {
+    expect({"--version"}, {"Tessaryn macOS bootstrapper\n", "", 0});
+}
+
+TEST_F(CommandLine, AnythingElseIsAUsageError) {
+    const std::vector<std::string> cases[] = {
+        {"--Version"},
+        {"--VERSION"},
+        {"--version", "--version"},
+        {"--version", ""},
+        {"--version="},
+        {"--version=1"},
+        {"-version"},
+        {"version"},
+        {"--vers"},
+        {"--find-install", "extra"},
+        {"--find-installx"},
+        {"--Find-Install"},
+        {"--help"},
+        {""},
+        {"--verify-download"},
+        {"--verify-download", "https://localhost/", std::string(64, 'a'), "4"},
+        {"--verify-download", "https://localhost/", std::string(64, 'a'), "4", "out", "extra"},
+        {"--Verify-Download", "https://localhost/", std::string(64, 'a'), "4", "out"},
+        {"--verify-download=https://localhost/", std::string(64, 'a'), "4", "out", "extra"},
+        {"https://localhost/", "--verify-download", std::string(64, 'a'), "4", "out"},
+        {"--version", "--find-install"},
+        {"\xff"},
+    };
+    for (const auto& arguments : cases)
+        expect(arguments, {"", usage, 1});
+}
+
+TEST_F(CommandLine, WindowModeFailsCleanlyWithoutAWindow) {
+    expect({}, {"", "The launcher window is not available in this build.\n", 1});
+    // The same from inside a bundle, with a configuration and with a broken one.
+    const auto bundle = folder.path() / "Bootstrap.app" / "Contents";
+    std::filesystem::create_directories(bundle / "MacOS");
+    std::filesystem::copy_file(QUORVEL_BOOTSTRAP_EXECUTABLE, bundle / "MacOS" / "QuorvelBootstrap");
+    for (const std::string& configuration : {std::string("<plist><dict><key>InstallerUrl"),
+                                             read_file(QUORVEL_SOURCE_DIR "/scripts/demo/bootstrap.plist")}) {
+        write_file(bundle / "Resources" / "bootstrap.plist", configuration);
+        const auto outcome = run({}, bundle / "MacOS" / "QuorvelBootstrap");
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "The launcher window is not available in this build.\n");
+        EXPECT_EQ(outcome.status, 1);
+    }
+}
+
+TEST_F(CommandLine, FindModeExitsThreeSilentlyWithoutALauncher) {
+    expect({"--find-install"}, {"", "", 3});
+    make_bundle(user_bundle, {.executable_name = "Quorvellauncher", .executable_file = "Quorvellauncher"});
+    expect({"--find-install"}, {"", "", 3});
+    std::filesystem::remove_all(user_bundle);
+    make_bundle(user_bundle, {.marker = false});
+    expect({"--find-install"}, {"", "", 3});
+}
+
+TEST_F(CommandLine, FindModePrintsTheFirstCompleteLauncher) {
+    if (quorvel_bootstrap::is_installed_launcher("/Applications/Tessaryn.app"))
+        GTEST_SKIP() << "a launcher is installed in /Applications on this machine";
+    // Known only to the registry: the user's data folder, then the system data folders.
+    const auto system_registered = folder.path() / "opt" / "Tessaryn.app";
+    make_bundle(system_registered, {.encoding = PlistEncoding::Binary});
+    write_desktop_entry(data_dir, "com.brevant.tessaryn.launcher",
+                        (system_registered / "Contents" / "MacOS" / "QuorvelLauncher").string() + " %U");
+    expect({"--find-install"}, {system_registered.string() + "\n", "", 0});
+
+    const auto user_registered = folder.path() / "games" / "Tessaryn Launcher.app";
+    make_bundle(user_registered);
+    write_desktop_entry(data_home, "com.brevant.tessaryn.launcher",
+                        "\"" + (user_registered / "Contents" / "MacOS" / "QuorvelLauncher").string() + "\"");
+    expect({"--find-install"}, {user_registered.string() + "\n", "", 0});
+
+    make_bundle(user_bundle, {.encoding = PlistEncoding::Binary});
+    expect({"--find-install"}, {user_bundle.string() + "\n", "", 0});
+}
+
+class VerifyMode : public CommandLine {
+protected:
+    std::string body = "the installer package of a test";
+    std::string digest = sha256_hex(body);
+    TlsTestServer server{[this](const HttpRequest& request, HttpConnection& connection) {
+        if (request.target == "/missing.pkg")
+            connection.write(http_response(404, "not here"));
+        else
+            connection.write(http_response(200, body));
+    }};
+    std::string address = server.url("/Tessaryn.pkg");
+    std::string size = std::to_string(body.size());
+
+    static std::string message_of_https(const std::string& text) {
+        try {
+            quorvel_bootstrap::https(text);
+        } catch (const std::runtime_error& failure) {
+            return std::string(failure.what()) + "\n";
+        }
+        ADD_FAILURE() << text << " was accepted";
+        return {};
+    }
+};
+
+TEST_F(VerifyMode, DownloadsAFileServedWhole) {
+    expect({"--verify-download", address, digest, size, "Tessaryn.pkg"}, {verified, "", 0});
+    EXPECT_EQ(read_file(work / "Tessaryn.pkg"), body);
+    EXPECT_EQ(server.connections(), 1u);
+}
+
+TEST_F(VerifyMode, ReusesAVerifiedFileWithoutConnecting) {
+    write_file(work / "cached.pkg", body);
+    expect({"--verify-download", address, digest, size, "cached.pkg"}, {verified, "", 0});
+    // Read the way strtoull reads: white space and a sign first, letters after the digits ignored.
+    expect({"--verify-download", address, digest, " \t+" + size + "bytes", "cached.pkg"}, {verified, "", 0});
+    expect({"--verify-download", address, digest, size + ".5", (work / "cached.pkg").string()},
+           {verified, "", 0});
+    EXPECT_EQ(server.connections(), 0u);
+}
+
+TEST_F(VerifyMode, RefusesBadArgumentsBeforeAnyNetworkAccess) {
+    const std::string host = "localhost:" + std::to_string(server.port());
+    const std::string plain_http = "http://" + host + "/Tessaryn.pkg";
+    const std::string with_user = "https://player@" + host + "/Tessaryn.pkg";
+    const std::string upper = sha256_hex(body).substr(0, 60) + "ABCD";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{plain_http, digest, size, "a.pkg"}, message_of_https(plain_http)},
+        {{with_user, digest, size, "a.pkg"}, message_of_https(with_user)},
+        {{"not an address", digest, size, "a.pkg"}, message_of_https("not an address")},
+        {{address, upper, size, "a.pkg"}, invalid_release},
+        {{address, digest.substr(1), size, "a.pkg"}, invalid_release},
+        {{address, digest, "0", "a.pkg"}, invalid_release},
+        {{address, digest, "2147483649", "a.pkg"}, invalid_release},
+        {{address, digest, "-1", "a.pkg"}, invalid_release},
+        {{address, digest, "18446744073709551615", "a.pkg"}, invalid_release},
+        {{address, digest, "abc", "a.pkg"}, no_digits},
+        {{address, digest, "", "a.pkg"}, no_digits},
+        {{address, digest, " ", "a.pkg"}, no_digits},
+        {{address, digest, "+", "a.pkg"}, no_digits},
+        {{address, digest, "0x1f", "a.pkg"}, invalid_release}, // reads as 0
+        {{address, digest, "18446744073709551616", "a.pkg"}, too_large},
+        {{address, digest, "-99999999999999999999", "a.pkg"}, too_large},
+        {{address, digest, size, ""}, empty_destination},
+        // The address first, then the number, then the destination; the digest is download's to check.
+        {{plain_http, digest, "abc", ""}, message_of_https(plain_http)},
+        {{address, upper, "abc", ""}, no_digits},
+        {{address, upper, size, ""}, empty_destination},
+        {{address + "\xff", digest, size, "a.pkg"}, not_utf8},
+        {{address, digest + "\xc3", size, "a.pkg"}, not_utf8},
+        {{address, digest, size + "\xed\xa0\x80", "a.pkg"}, not_utf8},
+        {{address, digest, size, "a\xc0\x80.pkg"}, not_utf8},
+    };
+    for (const auto& [arguments, message] : cases) {
+        std::vector<std::string> full = {"--verify-download"};
+        full.insert(full.end(), arguments.begin(), arguments.end());
+        expect(full, {"", message, 1});
+    }
+    EXPECT_EQ(server.connections(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+}
+
+TEST_F(VerifyMode, ReportsADownloadFailureAndLeavesNothing) {
+    const auto outcome = run({"--verify-download", server.url("/missing.pkg"), digest, size, "Tessaryn.pkg"});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.status, 1);
+    ASSERT_FALSE(outcome.err.empty());
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+    EXPECT_NE(outcome.err, usage);
+    EXPECT_EQ(server.connections(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// bootstrap.plist read from real files in both encodings: the four keys, wrong types as missing, and the
+// files that mean no configuration at all.
+#include "bootstrap/configuration.h"
+#include "tests/platform/bundle_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace quorvel_test;
+using quorvel_bootstrap::read_configuration;
+
+const std::string digest = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+
+class Configuration : public testing::TestWithParam<PlistEncoding> {
+protected:
+    TemporaryFolder folder;
+    std::filesystem::path file = folder.path() / "bootstrap.plist";
+};
+
+TEST_P(Configuration, ReadsTheFourKeysAndIgnoresOthers) {
+    write_plist(file,
+                {{"InstallerUrl", std::string("https://downloads.tessaryn.example/Tessaryn-1.0.pkg")},
+                 {"InstallerSha256", digest},
+                 {"InstallerBytes", std::uint64_t{1500000000}},
+                 {"InstalledBytes", std::uint64_t{4000000000}},
+                 {"Unrelated", std::string("ignored")}},
+                GetParam());
+    const auto configuration = read_configuration(file);
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(configuration->installer_url, "https://downloads.tessaryn.example/Tessaryn-1.0.pkg");
+    EXPECT_EQ(configuration->installer_sha256, digest);
+    EXPECT_EQ(configuration->installer_bytes, 1500000000u);
+    EXPECT_EQ(configuration->installed_bytes, 4000000000u);
+}
+
+TEST_P(Configuration, WrongTypesAndMissingKeysReadAsEmptyOrZero) {
+    write_plist(file,
+                {{"InstallerUrl", std::uint64_t{443}},
+                 {"InstallerSha256", std::vector<std::string>{digest}},
+                 {"InstallerBytes", std::string("1500000000")}},
+                GetParam());
+    const auto configuration = read_configuration(file);
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(configuration->installer_url, "");
+    EXPECT_EQ(configuration->installer_sha256, "");
+    EXPECT_EQ(configuration->installer_bytes, 0u);
+    EXPECT_EQ(configuration->installed_bytes, 0u);
+}
+
+TEST_P(Configuration, ARootThatIsNotADictionaryIsNoConfiguration) {
+    write_plist_array(file, {"InstallerUrl", "https://downloads.tessaryn.example/Tessaryn-1.0.pkg"},
+                      GetParam());
+    EXPECT_EQ(read_configuration(file), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, Configuration,
+                         testing::Values(PlistEncoding::Xml, PlistEncoding::Binary));
+
+TEST(ConfigurationFile, MissingOrUnreadableIsNoConfiguration) {
+    TemporaryFolder folder;
+    EXPECT_EQ(read_configuration(folder.path() / "bootstrap.plist"), std::nullopt);
+    std::filesystem::create_directory(folder.path() / "bootstrap.plist");
+    EXPECT_EQ(read_configuration(folder.path() / "bootstrap.plist"), std::nullopt);
+    write_file(folder.path() / "broken.plist", "<plist><dict><key>InstallerUrl</key><string>https://x");
+    EXPECT_EQ(read_configuration(folder.path() / "broken.plist"), std::nullopt);
+}
+
+TEST(ConfigurationFile, ReadsTheDemoConfiguration) {
+    const auto configuration = read_configuration(std::filesystem::path(QUORVEL_SOURCE_DIR) / "scripts" /
+                                                  "demo" / "bootstrap.plist");
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(configuration->installer_url, "https://downloads.tessaryn.example/Tessaryn-1.0.pkg");
+    EXPECT_EQ(configuration->installer_bytes, 1500000000u);
+    EXPECT_EQ(configuration->installed_bytes, 4000000000u);
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// Tests of the website requests (web/website_requests.h): the address policy, refused before any connection,
+// and fetch against a real HTTPS server answering as the official host on port 443.
+#include "web/website_requests.h"
+
+#include "official_website.h"
+#include "tests/web/web_test_support.h"
+#include "ui/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+namespace quorvel_ui {
+namespace {
+
+using quorvel_test::http_response;
+using quorvel_test::HttpConnection;
+using quorvel_test::HttpRequest;
+using quorvel_test::TlsTestServer;
+
+constexpr const char* not_official = "Request must use the official HTTPS website.";
+constexpr const char* unavailable = "Website is temporarily unavailable.";
+constexpr const char* too_large = "Website response is too large.";
+
+using quorvel_test::message_of;
+
+std::wstring wide(std::string_view text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+const std::wstring origin(official_website_origin_wide);
+const std::wstring host = wide(official_website_host);
+
+class WebsiteTest : public ::testing::Test {
+protected:
+    quorvel_test::SeamSettings seam;
+    std::function<void(const HttpRequest&, HttpConnection&)> answer;
+    TlsTestServer server{
+        [this](const HttpRequest& request, HttpConnection& connection) { answer(request, connection); }};
+
+    void SetUp() override { seam.use_official_host(server); }
+
+    std::string failure(std::uint64_t limit, const std::wstring& address = origin + L"/launcher/x") {
+        return message_of([&] { fetch(address, limit, "text/plain"); });
+    }
+};
+
+TEST_F(WebsiteTest, RefusesEveryAddressOutsideTheOfficialWebsite) {
+    answer = [](const HttpRequest&, HttpConnection& connection) {
+        connection.write(http_response(200, "ok"));
+    };
+    const std::wstring refused[] = {
+        L"http://" + host + L"/a",
+        L"HTTPS://" + host + L"/a",
+        L"https://other.example/a",
+        L"https://" + host + L".evil.example/a",
+        L"https://user@" + host + L"/a",
+        L"https://@" + host + L"/a",
+        L"https://user:secret@" + host + L"/a",
+        L"https://:secret@" + host + L"/a",
+        origin + L"/a#top",
+        origin + L"/a#",
+        L"https://" + host + L":8443/a",
+        L"https://" + host + L":/a",
+        origin + L"/a?x=\\y",
+        origin + L"/a\tb",
+        origin + L"/a\nb",
+        origin + L"/a\rb",
+        origin + L"/a b",
+        L"",
+        L"not an address",
+    };
+    for (const auto& address : refused) {
+        SCOPED_TRACE(to_utf8(address));
+        EXPECT_EQ(message_of([&] { fetch(address, 256, "text/plain"); }), not_official);
+    }
+    // Text that is no Unicode fails in its conversion, with the conversion's own error.
+    EXPECT_THROW(fetch(origin + L"/" + wchar_t(0xD800), 256, "text/plain"), std::range_error);
+    EXPECT_EQ(server.connections(), 0u);
+
+    EXPECT_EQ(fetch(L"https://" + host + L":443/a", 256, "text/plain"), "ok");
+    EXPECT_EQ(server.connections(), 1u);
+}
+
+TEST_F(WebsiteTest, ReturnsTheBodyWithOrWithoutAnAnnouncedLength) {
+    const std::string body = std::string("line\r\n\0binary\xff", 14);
+    bool announce = true;
+    answer = [&](const HttpRequest&, HttpConnection& connection) {
+        connection.write(http_response(200, body, {}, announce));
+    };
+    EXPECT_EQ(fetch(origin + L"/launcher/news.asp?page=1", 1024, "application/json"), body);
+    announce = false;
+    EXPECT_EQ(fetch(origin + L"/launcher/news.asp?page=1", 1024, "application/json"), body);
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/launcher/news.asp?page=1");
+    EXPECT_EQ(requests[0].headers.at("host"), to_utf8(host));
+    EXPECT_EQ(requests[0].headers.at("user-agent"), "TessarynLauncher/1.0");
+    EXPECT_EQ(requests[0].headers.at("accept"), "application/json");
+    EXPECT_EQ(requests[0].headers.count("cookie"), 0u);
+    EXPECT_EQ(server.connections(), 2u);
+}
+
+TEST_F(WebsiteTest, RefusesEveryStatusButOkWithoutFollowingRedirects) {
+    int status = 0;
+    answer = [&](const HttpRequest&, HttpConnection& connection) {
+        connection.write(http_response(status, status == 204 ? "" : "page",
+                                       {"Location: " + std::string(official_website_origin) + "/elsewhere"}));
+    };
+    for (int refused : {204, 206, 301, 302, 303, 307, 404, 500}) {
+        SCOPED_TRACE(refused);
+        status = refused;
+        EXPECT_EQ(failure(256), unavailable);
+    }
+    for (const auto& request : server.requests())
+        EXPECT_EQ(request.target, "/launcher/x");
+}
+
+TEST_F(WebsiteTest, HoldsTheByteLimit) {
+    std::atomic<bool> body_sent{false};
+    std::size_t size = 0;
+    bool announce = true;
+    bool head_only = false;
+    answer = [&](const HttpRequest&, HttpConnection& connection) {
+        const std::string response = http_response(200, std::string(size, 's'), {}, announce);
+        if (head_only) {
+            // The head alone: a client that waited for the body would never finish.
+            connection.write(std::string_view(response).substr(0, response.size() - size));
+            connection.wait_for_stop(std::chrono::minutes(5));
+            return;
+        }
+        body_sent = true;
+        connection.write(response);
+    };
+
+    size = 300;
+    head_only = true;
+    EXPECT_EQ(failure(256), too_large);
+    EXPECT_FALSE(body_sent);
+    head_only = false;
+
+    announce = false;
+    size = 256;
+    EXPECT_EQ(fetch(origin + L"/s", 256, "text/plain"), std::string(256, 's'));
+    size = 257;
+    EXPECT_EQ(failure(256), too_large);
+
+    announce = true;
+    size = 2097152;
+    EXPECT_EQ(fetch_news_image(origin + L"/launcher/images/hero.jpg"), std::string(2097152, 's'));
+    EXPECT_EQ(server.requests().back().headers.at("accept"), "image/jpeg, image/png");
+}
+
+TEST_F(WebsiteTest, EntryPointsAskForTheirKindOfContent) {
+    const std::string feed = R"({"schema_version": 1, "articles": []})";
+    answer = [&](const HttpRequest& request, HttpConnection& connection) {
+        connection.write(http_response(
+            200, request.target == "/launcher/server_status.asp" ? "\xef\xbb\xbf Online\n" : feed));
+    };
+    EXPECT_EQ(fetch_server_status(), ServerState::Online);
+    EXPECT_TRUE(fetch_news(DefaultNewsUrl).empty());
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].headers.at("accept"), "text/plain");
+    EXPECT_EQ(requests[1].target, "/launcher/news.asp");
+    EXPECT_EQ(requests[1].headers.at("accept"), "application/json");
+
+    EXPECT_TRUE(fetch_news(L"").empty());
+    EXPECT_EQ(server.connections(), 2u);
+}
+
+TEST_F(WebsiteTest, AServerThatNeverAnswersEndsTheRequest) {
+    // Half the real time-outs: the transfer's own (5 s) still ends it before the caller's wait (6 s).
+    test_seam::settings().time_scale = 0.5;
+    answer = [](const HttpRequest&, HttpConnection& connection) {
+        connection.wait_for_stop(std::chrono::minutes(5));
+    };
+    EXPECT_EQ(failure(256), "Website request failed.");
+}
+
+TEST_F(WebsiteTest, AnUntrustedServerFails) {
+    TlsTestServer untrusted(
+        [](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, "ok")); },
+        quorvel_test::TestCertificates::untrusted());
+    seam.use_official_host(untrusted);
+    EXPECT_EQ(failure(256), "Website request failed.");
+    EXPECT_TRUE(untrusted.requests().empty());
+}
+
+} // namespace
+} // namespace quorvel_ui

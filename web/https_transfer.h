@@ -1,0 +1,65 @@
+// One HTTPS request on libcurl with what every transfer of the program shares: https only, peers verified
+// against the system store, nothing stored, redirects never followed by the library itself, and the events
+// of the response handed to their owner one at a time. Pairs with https_transfer.cpp; used by the installer
+// download and the website requests.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel_ui {
+
+// Now plus `seconds`, the one place where every time-out and deadline of the web layer is measured (test
+// builds scale it).
+std::chrono::steady_clock::time_point deadline_after(double seconds);
+
+struct ResponseHead {
+    long status = 0;
+    std::int64_t announced_length = -1; // -1 when the server announced none
+    std::size_t location_count = 0;     // how many Location header lines the response had
+    std::string location;               // the value of the last one, without surrounding white space
+};
+
+// Each event answers whether the transfer goes on; false stops it at once, and perform then reports a
+// failure.
+class TransferEvents {
+public:
+    virtual ~TransferEvents() = default;
+    // The head of the final response of one request (interim 1xx answers skipped), before any body byte.
+    virtual bool on_head(const ResponseHead& head) = 0;
+    // The next body chunk, in order.
+    virtual bool on_body(std::string_view chunk) = 0;
+    // Asked at least about once a second while the transfer lasts.
+    virtual bool keep_going() { return true; }
+};
+
+struct TransferSettings {
+    std::string user_agent;
+    std::vector<std::string> headers; // further request header lines, "Name: value"
+    double idle_seconds = 60;         // the transfer fails after this long without a byte
+    double total_seconds = 3600;      // the whole transfer, every request of it, ends within this long
+    std::size_t buffer_size = 0;      // receive buffer; 0 keeps the library's own
+};
+
+class HttpsTransfer {
+public:
+    explicit HttpsTransfer(const TransferSettings& settings);
+    ~HttpsTransfer();
+    HttpsTransfer(const HttpsTransfer&) = delete;
+    HttpsTransfer& operator=(const HttpsTransfer&) = delete;
+
+    // One GET of `url`; true when the response arrived whole, false on any error, a stop asked by the events
+    // included. Called again for the next address of the same transfer, within what is left of its time.
+    bool perform(const std::string& url, TransferEvents& events);
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
+
+} // namespace quorvel_ui
