@@ -4,7 +4,7 @@
 
 #include "rml/core/Context.h"
 #include "rml/core/ElementFactory.h"
-#include "rml/core/LayoutEngine.h"
+#include "rml/core/LayoutDetails.h"
 #include "rml/core/StyleEngine.h"
 #include "rml/core/StyleSheet.h"
 
@@ -16,7 +16,6 @@ ElementDocument::ElementDocument(Context* owner_context, const String& tag)
 }
 
 ElementDocument::~ElementDocument() {
-    ForgetDocumentLayout(*this);
     // The elements may refer to the sheet's rules until they are gone.
     children.clear();
 }

@@ -181,6 +181,8 @@ void position_document(LayoutState& state, Element& document, Vector2f viewport)
 // an absolutely positioned box), the flow pass can be skipped.
 class RetainedLayout {
 public:
+    RetainedLayout();
+    ~RetainedLayout();
     // Takes the state of the tree right after a flow pass.
     void record(Element& document, Vector2f viewport, const FontEngine& fonts);
     // When the tree still matches the record, puts the flow pass's relative positions back and returns true.
@@ -193,9 +195,5 @@ private:
     Vector2f viewport;
     const FontEngine* fonts = nullptr;
 };
-
-// The record of the document at this address (a new document there never matches an old record).
-RetainedLayout& retained_layout(const Element& document);
-void forget_retained_layout(const Element& document);
 
 } // namespace Rml::layout

@@ -14,16 +14,13 @@ void LayoutDocument(ElementDocument& document, Vector2f viewport) {
 
 void LayoutDocument(ElementDocument& document, Vector2f viewport, FontEngine& fonts) {
     layout::LayoutState state(fonts);
-    layout::RetainedLayout& retained = layout::retained_layout(document);
-    if (!retained.restore(document, viewport, fonts)) {
+    if (!document.retained_layout)
+        document.retained_layout = std::make_unique<layout::RetainedLayout>();
+    if (!document.retained_layout->restore(document, viewport, fonts)) {
         layout::layout_document(state, document, viewport);
-        retained.record(document, viewport, fonts);
+        document.retained_layout->record(document, viewport, fonts);
     }
     layout::position_document(state, document, viewport);
-}
-
-void ForgetDocumentLayout(const ElementDocument& document) {
-    layout::forget_retained_layout(document);
 }
 
 } // namespace Rml

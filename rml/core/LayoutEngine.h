@@ -25,8 +25,4 @@ void LayoutDocument(ElementDocument& document, Vector2f viewport);
 // The same with a given font engine instead of GetFontEngine().
 void LayoutDocument(ElementDocument& document, Vector2f viewport, FontEngine& fonts);
 
-// Layout keeps a record of each document between layouts, so that a change that only moves positioned boxes
-// costs no new flow layout; a document's destructor drops it.
-void ForgetDocumentLayout(const ElementDocument& document);
-
 } // namespace Rml

@@ -136,23 +136,7 @@ bool RetainedLayout::restore(Element& document, Vector2f new_viewport, const Fon
     return true;
 }
 
-namespace {
-
-// Never destroyed: documents that outlive the end of the program (in contexts never shut down) still drop
-// their record when they go.
-std::unordered_map<const Element*, RetainedLayout>& records() {
-    static auto* by_document = new std::unordered_map<const Element*, RetainedLayout>();
-    return *by_document;
-}
-
-} // namespace
-
-RetainedLayout& retained_layout(const Element& document) {
-    return records()[&document];
-}
-
-void forget_retained_layout(const Element& document) {
-    records().erase(&document);
-}
+RetainedLayout::RetainedLayout() = default;
+RetainedLayout::~RetainedLayout() = default;
 
 } // namespace Rml::layout
