@@ -15,8 +15,11 @@ void Window::Impl::show_installation(const Installation& offered) {
     installer_bytes = offered.installer_bytes;
     element("install-path")->SetAttribute("value", to_utf8(offered.path));
 
-    Status choose{StatusKind::ChooseFolder, L"Make room for adventure",
-                  L"Confirm your installation folder, then select Install.", 0, {}};
+    Status choose{StatusKind::ChooseFolder,
+                  L"Make room for adventure",
+                  L"Confirm your installation folder, then select Install.",
+                  0,
+                  {}};
     if (offered.repair) {
         choose.title = L"Repair your installation";
         choose.detail = L"The installed launcher is missing. Choose a new or empty folder to reinstall.";

@@ -14,8 +14,9 @@ constexpr std::uint64_t temporary_reserve = 536'870'912;
 
 std::wstring gigabytes_one_decimal(std::uint64_t bytes) {
     char digits[64];
-    const auto written = std::to_chars(digits, digits + sizeof digits,
-                                       static_cast<double>(bytes) / 1'000'000'000.0, std::chars_format::fixed, 1);
+    const auto written =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(bytes) / 1'000'000'000.0,
+                      std::chars_format::fixed, 1);
     return std::wstring(digits, written.ptr);
 }
 
@@ -45,7 +46,8 @@ std::wstring install_size_note(std::uint64_t installed_bytes, std::uint64_t inst
         return L"Installation and updates need temporary free space on this drive.";
     const std::uint64_t update_reserve = installer_bytes + 2 * installed_bytes + temporary_reserve;
     return L"Installed size: about " + space_gb(installed_bytes + installer_bytes, true) + L". Keep around " +
-           space_gb(update_reserve, true) + L" free for future updates; temporary files are removed afterwards.";
+           space_gb(update_reserve, true) +
+           L" free for future updates; temporary files are removed afterwards.";
 }
 
 } // namespace quorvel_ui

@@ -31,15 +31,16 @@ std::string with_line_breaks(std::string text) {
 std::string article_markup(std::size_t index, const NewsItem& item) {
     const std::string i = std::to_string(index);
     std::string markup;
-    markup += R"(<div class="article"><div class="article-row"><div class="article-image"><img id="news-image-)" +
-              i + R"(" src="assets/news-default.jpg"/></div>)";
+    markup +=
+        R"(<div class="article"><div class="article-row"><div class="article-image"><img id="news-image-)" +
+        i + R"(" src="assets/news-default.jpg"/></div>)";
     markup += R"(<div class="article-copy"><div class="article-title">)" + escaped(item.title) +
               R"(</div><div class="article-summary">)" + escaped(item.excerpt) + "</div></div>";
     markup += R"(<div class="article-meta"><div class="article-time">)" + escaped(item.date) + "</div><div>" +
               escaped(item.author) + "</div><div>" + std::to_string(item.comments) +
               (item.comments == 1 ? " comment" : " comments") + "</div></div>";
-    markup += R"(<div class="article-actions"><input type="button" class="article-toggle" id="news-toggle-)" + i +
-              R"(" value="READ MORE"/>)";
+    markup += R"(<div class="article-actions"><input type="button" class="article-toggle" id="news-toggle-)" +
+              i + R"(" value="READ MORE"/>)";
     markup += R"(<input type="button" class="article-link" id="news-open-)" + i +
               R"(" value="VIEW ON WEBSITE"/></div></div>)";
     markup += R"(<div class="article-body" id="news-body-)" + i + R"(" style="display:none;">)" +
@@ -52,7 +53,8 @@ std::optional<std::size_t> article_index(std::string_view id, std::string_view p
         return std::nullopt;
     const std::string_view digits = id.substr(prefix.size());
     // Only the form the panel writes: no sign, no leading zeros.
-    if (digits.empty() || digits.front() < '0' || digits.front() > '9' || (digits.front() == '0' && digits.size() > 1))
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9' ||
+        (digits.front() == '0' && digits.size() > 1))
         return std::nullopt;
     std::size_t index = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);

@@ -1,7 +1,7 @@
 // The private side of the launcher window: the slots the facade fills from any thread, the worker threads,
 // the session state and the presenters that keep the launcher document in step with it. Pairs with
-// ui/window.h and ui/window.cpp (facade), the *_presenter.cpp files, ui/markup_text.cpp and ui/news_panel.cpp;
-// only the window's own parts include it.
+// ui/window.h and ui/window.cpp (facade), the *_presenter.cpp files, ui/markup_text.cpp and
+// ui/news_panel.cpp; only the window's own parts include it.
 #pragma once
 
 #include "content/news_item.h"

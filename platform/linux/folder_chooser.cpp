@@ -97,10 +97,12 @@ int wait_for(pid_t child) {
 }
 
 // What the program wrote to its standard output, when it ran to a successful end; none otherwise.
-std::optional<std::string> answer_of(const std::filesystem::path& program, std::vector<std::string> arguments) {
+std::optional<std::string> answer_of(const std::filesystem::path& program,
+                                     std::vector<std::string> arguments) {
     Pipe output;
     SpawnActions actions;
-    if (!output.open() || posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0) ||
+    if (!output.open() ||
+        posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0) ||
         posix_spawn_file_actions_adddup2(actions.get(), output.writer(), STDOUT_FILENO))
         return std::nullopt;
     std::vector<char*> argv;

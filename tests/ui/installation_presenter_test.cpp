@@ -3,11 +3,11 @@
 #include "tests/ui/presenter_fixture.h"
 
 #include "tests/platform/bundle_fixture.h"
-#include "ui/disk_space.h"
 #include "ui/installation_wording.h"
 #include "ui/utf8.h"
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 namespace presenter_test {
 namespace {
@@ -36,19 +36,22 @@ TEST(InstallSpaceNote, WordsTheEstimateAndTheAvailableSpace) {
         {installed, installer, 50'123'456'789, fine,
          L"Allow 16.6 GB free to install (estimated). 50.1 GB available.", false},
         {installed, installer, 12'000'000'000, fine,
-         L"Allow 16.6 GB free to install (estimated). 12.0 GB available. Choose another drive or free up space.",
+         L"Allow 16.6 GB free to install (estimated). 12.0 GB available. Choose another drive or free up "
+         L"space.",
          true},
-        {installed, installer, 16'536'870'912, fine, L"Allow 16.6 GB free to install (estimated). 16.5 GB available.",
-         false},
+        {installed, installer, 16'536'870'912, fine,
+         L"Allow 16.6 GB free to install (estimated). 16.5 GB available.", false},
         {installed, installer, 16'536'870'911, fine,
-         L"Allow 16.6 GB free to install (estimated). 16.5 GB available. Choose another drive or free up space.",
+         L"Allow 16.6 GB free to install (estimated). 16.5 GB available. Choose another drive or free up "
+         L"space.",
          true},
         {installed, installer, 0, unreadable,
          L"Allow 16.6 GB free to install (estimated). Select a drive to check available space.", false},
         {0, 0, 0, fine, L"Installation space estimate unavailable. 0.0 GB available.", false},
-        {installed, 0, 49'950'000'000, fine, L"Installation space estimate unavailable. 50.0 GB available.", false},
-        {0, 0, 0, unreadable, L"Installation space estimate unavailable. Select a drive to check available space.",
+        {installed, 0, 49'950'000'000, fine, L"Installation space estimate unavailable. 50.0 GB available.",
          false},
+        {0, 0, 0, unreadable,
+         L"Installation space estimate unavailable. Select a drive to check available space.", false},
         {wraps_to_zero, 1, 0, fine, L"Installation space estimate unavailable. 0.0 GB available.", false},
     };
     for (const auto& c : cases) {
@@ -59,11 +62,13 @@ TEST(InstallSpaceNote, WordsTheEstimateAndTheAvailableSpace) {
 }
 
 TEST(InstallSizeNote, NamesTheInstalledSizeAndTheUpdateReserve) {
-    EXPECT_EQ(install_size_note(installed, installer),
-              L"Installed size: about 13.0 GB. Keep around 23.6 GB free for future updates; temporary files are "
-              L"removed afterwards.");
+    EXPECT_EQ(
+        install_size_note(installed, installer),
+        L"Installed size: about 13.0 GB. Keep around 23.6 GB free for future updates; temporary files are "
+        L"removed afterwards.");
     for (const auto& [a, b] : {std::pair<std::uint64_t, std::uint64_t>{0, 0}, {installed, 0}, {0, installer}})
-        EXPECT_EQ(install_size_note(a, b), L"Installation and updates need temporary free space on this drive.");
+        EXPECT_EQ(install_size_note(a, b),
+                  L"Installation and updates need temporary free space on this drive.");
 }
 
 TEST_F(PresenterTest, AnOfferedInstallationFillsThePanel) {
@@ -85,8 +90,9 @@ TEST_F(PresenterTest, AnOfferedInstallationFillsThePanel) {
     EXPECT_EQ(style("fill").width, Rml::Length::percent(0));
     EXPECT_EQ(shown("install-error"), "Choose an empty <folder> & retry.");
     EXPECT_TRUE(shown("install-space").starts_with("Allow 16.6 GB free to install (estimated). "));
-    EXPECT_EQ(shown("install-note"), "Installed size: about 13.0 GB. Keep around 23.6 GB free for future updates; "
-                                     "temporary files are removed afterwards.");
+    EXPECT_EQ(shown("install-note"),
+              "Installed size: about 13.0 GB. Keep around 23.6 GB free for future updates; "
+              "temporary files are removed afterwards.");
 }
 
 TEST_F(PresenterTest, ARepairOfferAsksToReinstall) {
@@ -120,12 +126,21 @@ TEST_F(PresenterTest, AFolderNotYetMadeIsMeasuredOnItsExistingParentsDrive) {
     // Two levels that do not exist, one of them named in letters outside ASCII.
     const std::string field = (folder.path() / "Caf\xC3\xA9" / "Tessaryn").string();
     impl.show_installation({quorvel_ui::from_utf8(field), L"", installed, installer, false});
-    const std::regex measured(R"(Allow 16\.6 GB free to install \(estimated\)\. [0-9]+\.[0-9] GB available\.)"
-                              R"(( Choose another drive or free up space\.)?)");
-    std::smatch parts;
-    const std::string note = shown("install-space");
-    ASSERT_TRUE(std::regex_match(note, parts, measured)) << note;
-    EXPECT_EQ(at("install-space").IsClassSet("error"), parts[1].matched);
+    const std::string estimate = "Allow 16.6 GB free to install (estimated). ";
+    const std::string short_of_space = " Choose another drive or free up space.";
+    std::string note = shown("install-space");
+    ASSERT_TRUE(note.starts_with(estimate)) << note;
+    const bool coloured = note.ends_with(short_of_space);
+    EXPECT_EQ(at("install-space").IsClassSet("error"), coloured);
+    note =
+        note.substr(estimate.size(), note.size() - estimate.size() - (coloured ? short_of_space.size() : 0));
+    // What is left is the measured figure: digits, a point, one digit, then the unit.
+    ASSERT_TRUE(note.ends_with(" GB available.")) << note;
+    const std::string figure = note.substr(0, note.size() - std::string(" GB available.").size());
+    ASSERT_GE(figure.size(), 3u) << figure;
+    EXPECT_EQ(figure[figure.size() - 2], '.') << figure;
+    EXPECT_TRUE(std::all_of(figure.begin(), figure.end(), [](char c) { return c == '.' || std::isdigit(c); }))
+        << figure;
 }
 
 TEST_F(PresenterTest, ADriveTooSmallForTheInstallationColoursTheNote) {

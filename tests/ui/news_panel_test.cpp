@@ -9,7 +9,8 @@ namespace {
 
 using quorvel_ui::NewsItem;
 
-NewsItem article(std::int64_t id, std::wstring title, std::int64_t comments = 2, std::wstring content = L"Body") {
+NewsItem article(std::int64_t id, std::wstring title, std::int64_t comments = 2,
+                 std::wstring content = L"Body") {
     return {.id = id,
             .title = std::move(title),
             .excerpt = L"Summary " + std::to_wstring(id),
@@ -29,19 +30,21 @@ TEST(ArticleMarkup, IsTheSixFragmentsWithEveryTextEscaped) {
     NewsItem item = article(5, L"Dragons & <knights>", 1, L"First \"line\"\nSecond line");
     item.excerpt = L"Caf\u00e9 talk";
     item.author = L"R&D";
-    EXPECT_EQ(quorvel_ui::article_markup(17, item),
-              "<div class=\"article\"><div class=\"article-row\"><div class=\"article-image\"><img "
-              "id=\"news-image-17\" src=\"assets/news-default.jpg\"/></div>"
-              "<div class=\"article-copy\"><div class=\"article-title\">Dragons &amp; &lt;knights&gt;</div>"
-              "<div class=\"article-summary\">Caf\xC3\xA9 talk</div></div>"
-              "<div class=\"article-meta\"><div class=\"article-time\">22 Dec 2026</div><div>R&amp;D</div>"
-              "<div>1 comment</div></div>"
-              "<div class=\"article-actions\"><input type=\"button\" class=\"article-toggle\" id=\"news-toggle-17\" "
-              "value=\"READ MORE\"/>"
-              "<input type=\"button\" class=\"article-link\" id=\"news-open-17\" value=\"VIEW ON WEBSITE\"/></div>"
-              "</div>"
-              "<div class=\"article-body\" id=\"news-body-17\" style=\"display:none;\">First &quot;line&quot;<br/>"
-              "Second line</div></div>");
+    EXPECT_EQ(
+        quorvel_ui::article_markup(17, item),
+        "<div class=\"article\"><div class=\"article-row\"><div class=\"article-image\"><img "
+        "id=\"news-image-17\" src=\"assets/news-default.jpg\"/></div>"
+        "<div class=\"article-copy\"><div class=\"article-title\">Dragons &amp; &lt;knights&gt;</div>"
+        "<div class=\"article-summary\">Caf\xC3\xA9 talk</div></div>"
+        "<div class=\"article-meta\"><div class=\"article-time\">22 Dec 2026</div><div>R&amp;D</div>"
+        "<div>1 comment</div></div>"
+        "<div class=\"article-actions\"><input type=\"button\" class=\"article-toggle\" "
+        "id=\"news-toggle-17\" "
+        "value=\"READ MORE\"/>"
+        "<input type=\"button\" class=\"article-link\" id=\"news-open-17\" value=\"VIEW ON WEBSITE\"/></div>"
+        "</div>"
+        "<div class=\"article-body\" id=\"news-body-17\" style=\"display:none;\">First &quot;line&quot;<br/>"
+        "Second line</div></div>");
 }
 
 TEST(ArticleIndex, ReadsOnlyTheDecimalIndexThePanelWrites) {
@@ -49,10 +52,17 @@ TEST(ArticleIndex, ReadsOnlyTheDecimalIndexThePanelWrites) {
         const char* id;
         std::optional<std::size_t> index;
     } cases[] = {
-        {"news-toggle-0", 0},  {"news-toggle-2", 2},  {"news-toggle-1234", 1234},
-        {"news-toggle-", {}},  {"news-toggle-x", {}}, {"news-toggle-2x", {}},
-        {"news-toggle--1", {}}, {"news-toggle-+1", {}}, {"news-toggle-02", {}},
-        {"news-open-2", {}},   {"news-toggle-99999999999999999999999", {}},
+        {"news-toggle-0", 0},
+        {"news-toggle-2", 2},
+        {"news-toggle-1234", 1234},
+        {"news-toggle-", {}},
+        {"news-toggle-x", {}},
+        {"news-toggle-2x", {}},
+        {"news-toggle--1", {}},
+        {"news-toggle-+1", {}},
+        {"news-toggle-02", {}},
+        {"news-open-2", {}},
+        {"news-toggle-99999999999999999999999", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(quorvel_ui::article_index(c.id, "news-toggle-"), c.index) << c.id;

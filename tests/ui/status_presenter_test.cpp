@@ -19,9 +19,10 @@ TEST_F(PresenterTest, EachKindSetsBusyAndTheButton) {
         bool busy;
         const char* label;
     } cases[] = {
-        {0, true, "PLEASE WAIT"}, {1, false, "INSTALL"}, {2, true, "PLEASE WAIT"}, {3, true, "PLEASE WAIT"},
-        {4, false, "PLAY"},       {5, true, "PLEASE WAIT"}, {6, true, "IN GAME"}, {7, false, "RETRY"},
-        {8, false, "INSTALL"},    {12, true, "PLEASE WAIT"}, {-1, true, "PLEASE WAIT"},
+        {0, true, "PLEASE WAIT"},  {1, false, "INSTALL"},     {2, true, "PLEASE WAIT"},
+        {3, true, "PLEASE WAIT"},  {4, false, "PLAY"},        {5, true, "PLEASE WAIT"},
+        {6, true, "IN GAME"},      {7, false, "RETRY"},       {8, false, "INSTALL"},
+        {12, true, "PLEASE WAIT"}, {-1, true, "PLEASE WAIT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -75,8 +76,8 @@ TEST_F(PresenterTest, AFailureWithoutProgressShowsAStillEmptyBarAndAnEnabledRetr
 }
 
 TEST_F(PresenterTest, TextsFromDataShowLiterally) {
-    impl.status({StatusKind::Checking, L"<b>Caf\u00e9 & co</b>", L"a \"quoted\" line\nand more",
-                 -1, L"<img src=\"x\"/>"});
+    impl.status({StatusKind::Checking, L"<b>Caf\u00e9 & co</b>", L"a \"quoted\" line\nand more", -1,
+                 L"<img src=\"x\"/>"});
     for (const char* id : {"status-title", "status-detail", "status-space"})
         EXPECT_EQ(at(id).GetNumChildren(), 1) << id;
     EXPECT_EQ(shown("status-title"), "<b>Caf\xC3\xA9 & co</b>");

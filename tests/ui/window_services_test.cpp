@@ -84,7 +84,8 @@ TEST(FolderChooser, NamesThatAreNotTextThrowTheConversionError) {
             throw;
         },
         std::range_error);
-    EXPECT_THROW(choose_install_folder(nullptr, std::wstring(1, static_cast<wchar_t>(0xD800))), std::range_error);
+    EXPECT_THROW(choose_install_folder(nullptr, std::wstring(1, static_cast<wchar_t>(0xD800))),
+                 std::range_error);
 }
 
 TEST_F(PresenterTest, ViewOnWebsiteHandsTheArticlesAddressToTheBrowser) {

@@ -11,8 +11,10 @@ TEST_F(PresenterTest, TheWindowTitleFollowsTheStatusTitle) {
     const quorvel_test::GlTestWindow shown_window(64, 64);
     EXPECT_STREQ(SDL_GetWindowTitle(shown_window.window()), "test");
     impl.window = shown_window.window();
-    impl.status({quorvel_ui::StatusKind::Downloading, L"Your adventure is on its way \u00b7 <50%>", L"", 50, {}});
-    EXPECT_STREQ(SDL_GetWindowTitle(shown_window.window()), "Tessaryn - Your adventure is on its way \xC2\xB7 <50%>");
+    impl.status(
+        {quorvel_ui::StatusKind::Downloading, L"Your adventure is on its way \u00b7 <50%>", L"", 50, {}});
+    EXPECT_STREQ(SDL_GetWindowTitle(shown_window.window()),
+                 "Tessaryn - Your adventure is on its way \xC2\xB7 <50%>");
     impl.status({quorvel_ui::StatusKind::Failed, L"", L"", 0, {}});
     EXPECT_STREQ(SDL_GetWindowTitle(shown_window.window()), "Tessaryn - ");
     impl.window = nullptr;
