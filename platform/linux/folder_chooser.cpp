@@ -3,20 +3,15 @@
 // chooser would need a D-Bus binding, which this program does not carry.
 #include "platform/window_services.h"
 
+#include "platform/processes.h"
 #include "ui/utf8.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <spawn.h>
 #include <string_view>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace quorvel_ui {
 
@@ -24,46 +19,6 @@ namespace {
 
 // A path is at most a few kilobytes; anything longer is not a folder name.
 constexpr std::size_t longest_answer = 65536;
-
-// Both ends of a pipe, closed when it goes; `close_writer` lets the reader see the end of the stream.
-class Pipe {
-public:
-    Pipe() {
-        if (pipe2(ends, O_CLOEXEC) != 0)
-            ends[0] = ends[1] = -1;
-    }
-    ~Pipe() {
-        close_reader();
-        close_writer();
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-    bool open() const { return ends[0] >= 0; }
-    int reader() const { return ends[0]; }
-    int writer() const { return ends[1]; }
-    void close_reader() { close_end(ends[0]); }
-    void close_writer() { close_end(ends[1]); }
-
-private:
-    static void close_end(int& end) {
-        if (end >= 0)
-            close(end);
-        end = -1;
-    }
-    int ends[2];
-};
-
-class SpawnActions {
-public:
-    SpawnActions() { posix_spawn_file_actions_init(&actions); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    posix_spawn_file_actions_t* get() { return &actions; }
-
-private:
-    posix_spawn_file_actions_t actions;
-};
 
 // The first executable regular file of that name in the folders of PATH; empty entries (the current folder)
 // are skipped, so that no program is picked up from wherever the launcher was started.
@@ -87,54 +42,6 @@ std::optional<std::filesystem::path> find_on_path(std::string_view program) {
     }
 }
 
-int wait_for(pid_t child) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return status;
-}
-
-// What the program wrote to its standard output, when it ran to a successful end; none otherwise.
-std::optional<std::string> answer_of(const std::filesystem::path& program,
-                                     std::vector<std::string> arguments) {
-    Pipe output;
-    SpawnActions actions;
-    if (!output.open() ||
-        posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0) ||
-        posix_spawn_file_actions_adddup2(actions.get(), output.writer(), STDOUT_FILENO))
-        return std::nullopt;
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ) != 0)
-        return std::nullopt;
-    output.close_writer();
-
-    std::string answer;
-    bool too_long = false;
-    char buffer[4096];
-    while (true) {
-        const ssize_t got = read(output.reader(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        // Read to the end regardless, so that the program never blocks on a full pipe.
-        too_long = too_long || answer.size() + static_cast<std::size_t>(got) > longest_answer;
-        if (!too_long)
-            answer.append(buffer, static_cast<std::size_t>(got));
-    }
-    output.close_reader();
-    const int status = wait_for(child);
-    if (too_long || status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return answer;
-}
-
 } // namespace
 
 std::wstring choose_install_folder(SDL_Window*, const std::wstring& current) {
@@ -145,7 +52,7 @@ std::wstring choose_install_folder(SDL_Window*, const std::wstring& current) {
     const std::optional<std::filesystem::path> zenity = find_on_path("zenity");
     if (!zenity)
         return {};
-    std::optional<std::string> answer = answer_of(*zenity, std::move(arguments));
+    std::optional<std::string> answer = run_and_read(*zenity, std::move(arguments), longest_answer);
     if (!answer)
         return {};
     if (answer->ends_with('\n'))

@@ -62,6 +62,12 @@ TEST(FolderChooser, CancelledOrMissingChoosersGiveNothing) {
         EXPECT_EQ(choose_install_folder(nullptr, L"/opt"), L"");
     }
     {
+        // No folder name is that long.
+        FakePrograms programs;
+        programs.add("zenity", "head -c 70000 /dev/zero | tr '\\0' a\n");
+        EXPECT_EQ(choose_install_folder(nullptr, L"/opt"), L"");
+    }
+    {
         const TemporaryFolder empty;
         const EnvironmentVariable path("PATH", empty.path().string());
         EXPECT_EQ(choose_install_folder(nullptr, L"/opt"), L"");
