@@ -14,7 +14,7 @@ std::string escaped(std::wstring_view text) {
     return Window::Impl::escape(to_utf8(text));
 }
 
-std::string with_line_breaks(std::string text) {
+std::string with_line_breaks(std::string_view text) {
     std::string broken;
     broken.reserve(text.size());
     for (const char c : text) {
