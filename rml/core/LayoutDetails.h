@@ -43,6 +43,9 @@ public:
     // at the same width (to give it a definite height) can keep its children where they are.
     std::unordered_map<const Element*, float> flowed_at;
     std::unordered_map<const Element*, float> flowed_height;
+    // The scroll offset each scrolling element had when this pass first reached it: a layout that only
+    // measures the content's height has no room to scroll and would otherwise reset the offset.
+    std::unordered_map<const Element*, float> scroll_tops;
 
 private:
     const ComputedValues* last_style = nullptr;

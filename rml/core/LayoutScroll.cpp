@@ -116,7 +116,8 @@ float fit_scrolling_content(LayoutState& state, Element& element, float content_
     }
 
     box.scroll_height = std::max(content_height, used);
-    box.scroll_top = std::clamp(box.scroll_top, 0.0f, box.scroll_height - content_height);
+    const float wanted = state.scroll_tops.try_emplace(&element, box.scroll_top).first->second;
+    box.scroll_top = std::clamp(wanted, 0.0f, box.scroll_height - content_height);
     if (bar && bar->GetLayoutBox().visible)
         place_scrollbar_parts(*bar, content_height, box.scroll_height, box.scroll_top);
     return used;
