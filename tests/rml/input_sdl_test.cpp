@@ -10,6 +10,7 @@
 #include "rml/core/EventListener.h"
 #include "tests/rml/headless_engine.h"
 #include "tests/rml/launcher_files.h"
+#include "tests/support/gl_test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,7 @@ public:
         }
         display = info.info.x11.display;
         x_window = info.info.x11.window;
+        quorvel_test::keep_loaded_libraries();
     }
     ~ShownWindow() {
         SDL_DestroyWindow(window);
