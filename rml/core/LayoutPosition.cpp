@@ -95,7 +95,7 @@ void place(LayoutState& state, Element& element, const Frame& frame);
 
 // Places the scrollbar and children of a box whose own position is final.
 void place_contents(LayoutState& state, Element& element, const Frame& frame) {
-    const LayoutBox& box = element.GetLayoutBox();
+    LayoutBox& box = element.GetLayoutBox();
     const ComputedValues& style = element.GetComputedValues();
     Frame inner;
     inner.origin = box.position;
@@ -108,8 +108,11 @@ void place_contents(LayoutState& state, Element& element, const Frame& frame) {
     inner.containing = style.position == Position::Static ? frame.containing : padding_box(box);
     if (Element* bar = element.GetVerticalScrollbar())
         place(state, *bar, inner);
-    if (scrolls_vertically(style))
+    if (scrolls_vertically(style)) {
+        box.scroll_top =
+            std::clamp(box.scroll_top, 0.0f, std::max(0.0f, box.scroll_height - box.content_size().y));
         inner.scroll = {0, -box.scroll_top};
+    }
     for (int i = 0; i < element.GetNumChildren(); ++i)
         place(state, *element.GetChild(i), inner);
 }

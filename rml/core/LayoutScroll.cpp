@@ -116,9 +116,11 @@ float fit_scrolling_content(LayoutState& state, Element& element, float content_
     }
 
     box.scroll_height = std::max(content_height, used);
-    box.scroll_top = std::clamp(box.scroll_top, 0.0f, box.scroll_height - content_height);
+    // The stored offset stays as it was asked for: a flex item's measuring pass sees no scroll range and
+    // must not reset it. Positioning clamps it once the final size is known.
+    const float scroll_top = std::clamp(box.scroll_top, 0.0f, box.scroll_height - content_height);
     if (bar && bar->GetLayoutBox().visible)
-        place_scrollbar_parts(*bar, content_height, box.scroll_height, box.scroll_top);
+        place_scrollbar_parts(*bar, content_height, box.scroll_height, scroll_top);
     return used;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -23,6 +24,10 @@ struct FrameSize {
     int width, height;
     float ratio;
 };
+
+void PrintTo(const FrameSize& size, std::ostream* out) {
+    *out << size.width << "x" << size.height << " at ratio " << size.ratio;
+}
 
 Rgba hex(unsigned rgb) {
     return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
@@ -187,6 +192,58 @@ TEST_P(LauncherDrawingTest, OnlyWhatChangedIsCompiledAgain) {
     EXPECT_COLOUR(top, hex(0x8e130e), 24);
     EXPECT_COLOUR(bottom, hex(0x4c0a07), 24);
     EXPECT_GT(count_near("play", hex(0xeadfc8), 24), dp(20));
+}
+
+TEST_P(LauncherDrawingTest, LongNewsScrollsInsideThePanelWithTheThemedScrollbar) {
+    std::string paragraphs;
+    for (int i = 0; i < 30; ++i)
+        paragraphs += "<p>Paragraph " + std::to_string(i) + " of a long list of news.</p>";
+    element("news").SetInnerRML(paragraphs);
+    scene->draw();
+
+    Rml::Element& content = element("content");
+    Rml::Element* bar = content.GetVerticalScrollbar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->GetLayoutBox().visible);
+    Rml::Element* slider = nullptr;
+    for (int i = 0; i < bar->GetNumChildren(); ++i)
+        if (bar->GetChild(i)->GetTagName() == "sliderbar")
+            slider = bar->GetChild(i);
+    ASSERT_NE(slider, nullptr);
+    const auto centre = [this](const Rml::Element& part) {
+        const Rml::LayoutBox& box = part.GetLayoutBox();
+        return window->pixel(static_cast<int>(box.position.x + box.size.x / 2),
+                             static_cast<int>(box.position.y + box.size.y / 2));
+    };
+    EXPECT_COLOUR(centre(*slider), hex(0x8a6a3e), 3);
+    const Rml::LayoutBox slider_before = slider->GetLayoutBox();
+    const Rml::LayoutBox& bar_box = bar->GetLayoutBox();
+    const int track_x = static_cast<int>(bar_box.position.x + bar_box.size.x / 2);
+    const int below_slider = static_cast<int>(slider_before.position.y + slider_before.size.y + dp(4));
+    EXPECT_COLOUR(window->pixel(track_x, below_slider), hex(0x24170f), 3);
+
+    // Nothing of the overflowing text shows between the panel and the footer.
+    const Rml::LayoutBox& panel = content.GetLayoutBox();
+    const int gap_top = static_cast<int>(panel.position.y + panel.size.y + 1);
+    const int gap_bottom = static_cast<int>(element("footer").GetLayoutBox().position.y - 1);
+    ASSERT_LT(gap_top, gap_bottom);
+    const auto frame = window->pixels();
+    int stray = 0;
+    for (int y = gap_top; y < gap_bottom; ++y)
+        for (int x = 0; x < window->width; ++x)
+            if (distance(frame[static_cast<std::size_t>(y) * window->width + x], hex(0x0b0706)) > 3)
+                ++stray;
+    EXPECT_EQ(stray, 0);
+
+    // Scrolled by the wheel, the slider moves down its track.
+    scene->context().ProcessMouseMove(static_cast<int>(panel.position.x + panel.size.x / 2),
+                                      static_cast<int>(panel.position.y + panel.size.y / 2), 0);
+    scene->context().ProcessMouseWheel({0, 3}, 0);
+    scene->draw();
+    EXPECT_GT(slider->GetLayoutBox().position.y, slider_before.position.y);
+    EXPECT_COLOUR(centre(*slider), hex(0x8a6a3e), 3);
+    EXPECT_COLOUR(window->pixel(track_x, static_cast<int>(slider_before.position.y + dp(1))), hex(0x24170f),
+                  3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LauncherDrawingTest,
