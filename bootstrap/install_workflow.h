@@ -13,8 +13,10 @@ class Window;
 
 namespace quorvel_bootstrap {
 
-// One run for one action, on the window's worker thread: hands over to an installed launcher and ends the
-// window, or throws std::runtime_error with the message the window shows.
+// One run for one action, on the window's worker thread. An installed launcher is opened and the window ended,
+// whatever the action; otherwise the release is checked and offered (Check, Play), or downloaded, verified and
+// run as the installer, after which a launcher it installed is opened (Install). Every state reaches the window
+// through publish; every failure is a std::runtime_error with the message the window shows.
 void handle_action(quorvel_ui::Window& window, quorvel_ui::Action action,
                    const std::optional<Configuration>& configuration);
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <openssl/evp.h>
 #include <optional>
 #include <semaphore>
@@ -41,9 +42,10 @@ constexpr const char* failed_check =
     "The installer failed its integrity check. Select Retry to download a fresh copy.";
 
 constexpr std::uint64_t largest_installer = std::uint64_t{1} << 31;
-// Measured on loopback here: reads of 1 MiB hash at about 0.8 of `openssl dgst`, because each chunk has left
-// the processor's caches before it is hashed; reads of 64 KiB keep pace with it.
-constexpr std::size_t hash_chunk = 65536;
+constexpr std::size_t hash_chunk = 1048576;
+// The kernel copies a file chunk into a page-aligned buffer at full speed; at the 16-byte offset of an
+// ordinary allocation of this size the copy is slow enough that hashing falls well behind `openssl dgst`.
+constexpr std::align_val_t page_alignment{4096};
 constexpr std::size_t receive_buffer = 512 * 1024;
 constexpr std::uint64_t redirects_allowed = 5;
 
@@ -287,6 +289,10 @@ struct DigestContext {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
+struct PageAlignedDelete {
+    void operator()(unsigned char* buffer) const { ::operator delete(buffer, page_alignment); }
+};
+
 } // namespace
 
 std::string https(const std::string& text) {
@@ -353,16 +359,17 @@ bool installer_matches(const std::filesystem::path& destination, std::uint64_t b
     const std::unique_ptr<EVP_MD_CTX, DigestContext> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         throw std::runtime_error(cannot_finish);
-    std::vector<unsigned char> buffer(hash_chunk);
+    const std::unique_ptr<unsigned char, PageAlignedDelete> buffer(
+        static_cast<unsigned char*>(::operator new(hash_chunk, page_alignment)));
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
+        const ssize_t count = ::read(file.get(), buffer.get(), hash_chunk);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
             throw std::runtime_error(cannot_finish);
         if (count == 0)
             break;
-        if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(count)) != 1)
+        if (EVP_DigestUpdate(context.get(), buffer.get(), static_cast<std::size_t>(count)) != 1)
             throw std::runtime_error(cannot_finish);
     }
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};

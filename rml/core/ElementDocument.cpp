@@ -4,6 +4,7 @@
 
 #include "rml/core/Context.h"
 #include "rml/core/ElementFactory.h"
+#include "rml/core/LayoutDetails.h"
 #include "rml/core/StyleEngine.h"
 #include "rml/core/StyleSheet.h"
 

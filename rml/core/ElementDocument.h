@@ -10,6 +10,10 @@
 namespace Rml {
 
 class StyleSheet;
+class FontEngine;
+namespace layout {
+class RetainedLayout;
+}
 
 enum class ModalFlag { None, Modal, Keep };
 enum class FocusFlag { None, Document, Keep, Auto };
@@ -43,12 +47,15 @@ public:
 
 private:
     friend class Context;
+    friend void LayoutDocument(ElementDocument& document, Vector2f viewport, FontEngine& fonts);
 
     Context* context;
     String title;
     String source_url;
     bool visible = false;
     std::unique_ptr<StyleSheet> style_sheet;
+    // What the last flow layout left, so that a change that only moves positioned boxes needs no new one.
+    std::unique_ptr<layout::RetainedLayout> retained_layout;
 };
 
 } // namespace Rml

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -22,11 +23,65 @@ namespace {
 // layout measures with.
 constexpr FT_Int32 render_flags = FT_LOAD_TARGET_LIGHT | FT_LOAD_RENDER;
 
+constexpr std::int32_t unknown = std::numeric_limits<std::int32_t>::min();
+
+// Advances and kerning in design units are the same at every size, so each file measures them once.
+struct DesignMetrics {
+    std::array<std::int32_t, 128> ascii_advances;
+    std::vector<std::int32_t> ascii_kerning; // 128 x 128 pairs, left major
+    std::unordered_map<char32_t, std::int32_t> advances;
+    std::unordered_map<std::uint64_t, std::int32_t> kerning;
+
+    DesignMetrics() : ascii_kerning(128 * 128, unknown) { ascii_advances.fill(unknown); }
+
+    std::int32_t advance(FT_Face face, char32_t character) {
+        std::int32_t* slot = nullptr;
+        if (character < 128) {
+            slot = &ascii_advances[character];
+            if (*slot != unknown)
+                return *slot;
+        } else if (const auto found = advances.find(character); found != advances.end()) {
+            return found->second;
+        }
+        std::int32_t units = 0;
+        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, character), FT_LOAD_NO_SCALE) == 0)
+            units = static_cast<std::int32_t>(face->glyph->advance.x);
+        if (slot)
+            *slot = units;
+        else
+            advances.emplace(character, units);
+        return units;
+    }
+
+    std::int32_t pair_kerning(FT_Face face, char32_t left, char32_t right) {
+        std::int32_t* slot = nullptr;
+        const std::uint64_t key = (static_cast<std::uint64_t>(left) << 32) | right;
+        if (left < 128 && right < 128) {
+            slot = &ascii_kerning[left * 128 + right];
+            if (*slot != unknown)
+                return *slot;
+        } else if (const auto found = kerning.find(key); found != kerning.end()) {
+            return found->second;
+        }
+        FT_Vector delta{0, 0};
+        std::int32_t units = 0;
+        if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right),
+                           FT_KERNING_UNSCALED, &delta) == 0)
+            units = static_cast<std::int32_t>(delta.x);
+        if (slot)
+            *slot = units;
+        else
+            kerning.emplace(key, units);
+        return units;
+    }
+};
+
 struct LoadedFile {
     String family;
     int weight = 400;
     bool fallback = false;
     String bytes; // FreeType reads the face from here for as long as any face of it lives
+    DesignMetrics design;
 };
 
 struct SizedFace {
@@ -34,10 +89,10 @@ struct SizedFace {
     FontMetrics metrics;
     float scale = 0; // pixels per design unit
     bool has_kerning = false;
-    std::array<float, 128> ascii_advances{};
-    std::array<bool, 128> ascii_known{};
-    std::unordered_map<char32_t, float> advances;
-    std::unordered_map<std::uint64_t, float> kerning;
+    DesignMetrics* design = nullptr;
+    std::size_t file_index = 0;
+    // Characters beyond ASCII this face lacks, with the fallback face of the same size that draws them.
+    std::unordered_map<char32_t, SizedFace*> substitutes;
 
     SizedFace() = default;
     SizedFace(const SizedFace&) = delete;
@@ -121,9 +176,35 @@ struct FontEngine::Data {
         else
             metrics.x_height = metrics.ascent * 0.5f;
         face->has_kerning = FT_HAS_KERNING(face->face);
+        face->design = &files[file_index]->design;
+        face->file_index = file_index;
         slot = std::move(face);
         return slot.get();
     }
+
+    // The face that draws `character` at the size of `face`: the face itself when it has the character (or
+    // no fallback face does), else the first fallback face that has it.
+    SizedFace& glyph_face(SizedFace& face, char32_t character) {
+        if (character < 128 || !has_fallback)
+            return face;
+        if (const auto found = face.substitutes.find(character); found != face.substitutes.end())
+            return *found->second;
+        SizedFace* chosen = &face;
+        if (FT_Get_Char_Index(face.face, character) == 0)
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                if (!files[i]->fallback || i == face.file_index)
+                    continue;
+                SizedFace* other = open_size(i, face.metrics.size);
+                if (other && FT_Get_Char_Index(other->face, character) != 0) {
+                    chosen = other;
+                    break;
+                }
+            }
+        face.substitutes.emplace(character, chosen);
+        return *chosen;
+    }
+
+    bool has_fallback = false;
 };
 
 FontEngine::FontEngine() : data(std::make_unique<Data>()) {}
@@ -148,7 +229,11 @@ bool FontEngine::LoadFontFace(FileInterface& files, const String& path, bool fal
     if (!scalable)
         return false;
     file->fallback = fallback_face;
+    data->has_fallback = data->has_fallback || fallback_face;
     data->files.push_back(std::move(file));
+    // Characters a face lacked may now have a fallback.
+    for (auto& [key, face] : data->faces)
+        face->substitutes.clear();
     // A new face can change which face a family and weight resolve to.
     data->chosen.clear();
     return true;
@@ -175,23 +260,8 @@ const FontMetrics& FontEngine::GetMetrics(FontFaceHandle handle) const {
 float FontEngine::GetAdvance(FontFaceHandle handle, char32_t character) {
     if (!handle)
         return 0;
-    SizedFace& face = sized(handle);
-    if (character < 128 && face.ascii_known[character])
-        return face.ascii_advances[character];
-    if (character >= 128)
-        if (const auto found = face.advances.find(character); found != face.advances.end())
-            return found->second;
-    float advance = 0;
-    const FT_UInt index = FT_Get_Char_Index(face.face, character);
-    if (FT_Load_Glyph(face.face, index, FT_LOAD_NO_SCALE) == 0)
-        advance = static_cast<float>(face.face->glyph->advance.x) * face.scale;
-    if (character < 128) {
-        face.ascii_advances[character] = advance;
-        face.ascii_known[character] = true;
-    } else {
-        face.advances.emplace(character, advance);
-    }
-    return advance;
+    SizedFace& face = data->glyph_face(sized(handle), character);
+    return static_cast<float>(face.design->advance(face.face, character)) * face.scale;
 }
 
 float FontEngine::GetKerning(FontFaceHandle handle, char32_t left, char32_t right) {
@@ -200,28 +270,27 @@ float FontEngine::GetKerning(FontFaceHandle handle, char32_t left, char32_t righ
     SizedFace& face = sized(handle);
     if (!face.has_kerning)
         return 0;
-    const std::uint64_t key = (static_cast<std::uint64_t>(left) << 32) | right;
-    if (const auto found = face.kerning.find(key); found != face.kerning.end())
-        return found->second;
-    FT_Vector delta{0, 0};
-    float kerning = 0;
-    if (FT_Get_Kerning(face.face, FT_Get_Char_Index(face.face, left), FT_Get_Char_Index(face.face, right),
-                       FT_KERNING_UNSCALED, &delta) == 0)
-        kerning = static_cast<float>(delta.x) * face.scale;
-    face.kerning.emplace(key, kerning);
-    return kerning;
+    return static_cast<float>(face.design->pair_kerning(face.face, left, right)) * face.scale;
 }
 
 float FontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing,
                                  char32_t prior) {
     if (!handle)
         return 0;
+    SizedFace& primary = sized(handle);
     float width = 0;
     std::size_t offset = 0;
+    const SizedFace* prior_face = nullptr;
     while (offset < text.size()) {
         const char32_t character = DecodeUtf8(text, offset);
-        width += GetKerning(handle, prior, character) + GetAdvance(handle, character) + letter_spacing;
+        SizedFace& face = data->glyph_face(primary, character);
+        std::int32_t units = face.design->advance(face.face, character);
+        // Kerning pairs only glyphs of one face.
+        if (face.has_kerning && prior != 0 && (prior_face == &face || !prior_face))
+            units += face.design->pair_kerning(face.face, prior, character);
+        width += static_cast<float>(units) * face.scale + letter_spacing;
         prior = character;
+        prior_face = &face;
     }
     return std::max(0.0f, width);
 }
@@ -229,7 +298,7 @@ float FontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, f
 bool FontEngine::RasteriseGlyph(FontFaceHandle handle, char32_t character, GlyphBitmap& out) {
     if (!handle)
         return false;
-    SizedFace& face = sized(handle);
+    SizedFace& face = data->glyph_face(sized(handle), character);
     const FT_UInt index = FT_Get_Char_Index(face.face, character);
     if (FT_Load_Glyph(face.face, index, render_flags) != 0)
         return false;
@@ -261,6 +330,7 @@ void FontEngine::ReleaseFontResources() {
     data->chosen.clear();
     data->faces.clear();
     data->files.clear();
+    data->has_fallback = false;
 }
 
 } // namespace Rml

@@ -44,8 +44,9 @@ public:
     FontEngine& operator=(const FontEngine&) = delete;
 
     // Reads the whole file through `files` and registers its face under the family name it declares and
-    // `weight` (0 takes the face's own weight). A fallback face serves families that were never loaded,
-    // before the first loaded face does. Returns false when the file cannot be read or holds no usable face.
+    // `weight` (0 takes the face's own weight). A fallback face draws the characters other faces lack, and
+    // serves families that were never loaded (before the first loaded face does). Returns false when the file
+    // cannot be read or holds no usable face.
     bool LoadFontFace(FileInterface& files, const String& path, bool fallback_face, int weight);
 
     // The face of `family` closest to `weight`, at `size` pixels (rounded to whole pixels, at least 1). An
@@ -53,7 +54,8 @@ public:
     FontFaceHandle GetFontFaceHandle(std::string_view family, int weight, float size);
 
     const FontMetrics& GetMetrics(FontFaceHandle handle) const;
-    // Horizontal advance of one code point, in pixels.
+    // Horizontal advance of one code point, in pixels (from a fallback face when this one lacks it; so for
+    // every call below).
     float GetAdvance(FontFaceHandle handle, char32_t character);
     // Adjustment between two neighbouring code points (usually zero or negative), in pixels.
     float GetKerning(FontFaceHandle handle, char32_t left, char32_t right);

@@ -28,6 +28,18 @@ bool depends_on_containing_height(const Element& element) {
 
 } // namespace
 
+float lay_out_children(LayoutState& state, Element& element, float content_width,
+                       std::optional<float> content_height) {
+    if (is_replaced(element)) {
+        for (int i = 0; i < element.GetNumChildren(); ++i)
+            hide_subtree(*element.GetChild(i));
+        return content_height.value_or(0.0f);
+    }
+    if (element.GetComputedValues().display == Display::Flex)
+        return layout_flex(state, element, content_width, content_height);
+    return layout_flow(state, element, content_width, content_height);
+}
+
 void layout_box(LayoutState& state, Element& element, const BoxEdges& edges, float content_width,
                 std::optional<float> content_height, std::optional<float> containing_height) {
     const ComputedValues& style = element.GetComputedValues();
@@ -37,27 +49,21 @@ void layout_box(LayoutState& state, Element& element, const BoxEdges& edges, flo
     box.border = edges.border;
     box.padding = edges.padding;
 
-    float laid_out_height = 0;
-    if (is_replaced(element)) {
-        for (int i = 0; i < element.GetNumChildren(); ++i)
-            hide_subtree(*element.GetChild(i));
-        laid_out_height = content_height.value_or(0.0f);
-    } else if (style.display == Display::Flex) {
-        laid_out_height = layout_flex(state, element, content_width, content_height);
-    } else {
-        laid_out_height = layout_flow(state, element, content_width, content_height);
-    }
-
+    const bool scrolls = scrolls_vertically(style) && !is_replaced(element);
+    // Content that overflowed at the last layout usually still does: it goes beside the scrollbar at once.
+    const bool beside_bar = scrolls && scrollbar_shown(element);
+    const float children_width = beside_bar ? scrolled_content_width(element, content_width) : content_width;
+    const float laid_out_height = lay_out_children(state, element, children_width, content_height);
     const float used_height =
         content_height ? *content_height
                        : clamp_height(element, laid_out_height, containing_height, edges.vertical());
-    Element* scrollbar = element.GetVerticalScrollbar();
-    if (scrolls_vertically(style)) {
-        fit_scrolling_content(state, element, content_width, used_height, laid_out_height);
+    if (scrolls) {
+        fit_scrolling_content(state, element, content_width, used_height, laid_out_height, beside_bar,
+                              content_height.has_value() || used_height < laid_out_height);
     } else {
         box.scroll_height = 0;
         box.scroll_top = 0;
-        if (scrollbar)
+        if (Element* scrollbar = element.GetVerticalScrollbar())
             hide_subtree(*scrollbar);
     }
     box.size = {content_width + edges.horizontal(), used_height + edges.vertical()};
@@ -74,9 +80,9 @@ void layout_block_level(LayoutState& state, Element& element, float containing_w
         width = size.x;
         height = size.y;
     } else {
-        const std::optional<float> specified =
+        const std::optional<float> declared =
             content_size(element, style.width, containing_width, edges.horizontal());
-        width = specified ? *specified : containing_width - edges.margin_horizontal() - edges.horizontal();
+        width = declared ? *declared : containing_width - edges.margin_horizontal() - edges.horizontal();
         width = clamp_width(element, std::max(0.0f, width), containing_width, edges.horizontal());
         height = content_size(element, style.height, containing_height, edges.vertical());
         if (height)
@@ -102,12 +108,10 @@ float layout_flow(LayoutState& state, Element& element, float content_width,
     const Vector2f origin = {box.border.left + box.padding.left, box.border.top + box.padding.top};
 
     // Giving a container laid out at this width a definite height moves none of its children.
-    if (const auto found = state.flowed_at.find(&element); found != state.flowed_at.end() &&
-                                                           found->second == content_width && content_height &&
-                                                           !depends_on_containing_height(element)) {
-        if (const auto height = state.flowed_height.find(&element); height != state.flowed_height.end())
-            return height->second;
-    }
+    ElementScratch& scratch = state.scratch(element);
+    if (scratch.flowed_width && *scratch.flowed_width == content_width && content_height &&
+        !depends_on_containing_height(element))
+        return scratch.flowed_height;
 
     float y = 0;
     float pending_margin = 0;
@@ -152,9 +156,9 @@ float layout_flow(LayoutState& state, Element& element, float content_width,
         layout_block_level(state, child, content_width, content_height);
         const float top_margin = collapse_margins(pending_margin, child_box.margin.top);
         child_box.position = {origin.x + child_box.margin.left, origin.y + y + top_margin};
-        if (const auto found = state.baselines.find(&child); found != state.baselines.end()) {
+        if (const std::optional<float> child_baseline = state.scratch(child).baseline) {
             has_baseline = true;
-            baseline = child_box.position.y + found->second;
+            baseline = child_box.position.y + *child_baseline;
         }
         y += top_margin + child_box.size.y;
         pending_margin = child_box.margin.bottom;
@@ -162,12 +166,9 @@ float layout_flow(LayoutState& state, Element& element, float content_width,
     flush();
     y += pending_margin;
 
-    if (has_baseline)
-        state.baselines[&element] = baseline;
-    else
-        state.baselines.erase(&element);
-    state.flowed_at[&element] = content_width;
-    state.flowed_height[&element] = y;
+    scratch.baseline = has_baseline ? std::optional<float>(baseline) : std::nullopt;
+    scratch.flowed_width = content_width;
+    scratch.flowed_height = y;
     return y;
 }
 

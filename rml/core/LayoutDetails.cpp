@@ -5,22 +5,18 @@
 #include <limits>
 
 namespace Rml::layout {
-namespace {
-
-bool is_white_space_byte(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-} // namespace
-
 FontChoice LayoutState::font(const ComputedValues& style) {
-    if (&style == last_style)
-        return last_font;
-    FontChoice choice;
+    auto [entry, inserted] = font_by_style.try_emplace(&style);
+    if (!inserted)
+        return entry->second;
+    for (const KnownFont& known : known_fonts)
+        if (known.size == style.font_size && known.weight == style.font_weight &&
+            known.family == style.font_family)
+            return entry->second = known.choice;
+    FontChoice& choice = entry->second;
     choice.handle = fonts.GetFontFaceHandle(style.font_family, style.font_weight, style.font_size);
     choice.metrics = &fonts.GetMetrics(choice.handle);
-    last_style = &style;
-    last_font = choice;
+    known_fonts.push_back({style.font_family, style.font_weight, style.font_size, choice});
     return choice;
 }
 
@@ -28,19 +24,6 @@ const ComputedValues& style_of(const Element& element) {
     if (element.IsTextNode() && element.GetParentNode())
         return element.GetParentNode()->GetComputedValues();
     return element.GetComputedValues();
-}
-
-bool is_text(const Element& element) {
-    return element.IsTextNode();
-}
-
-bool is_collapsible_white_space(const Element& element) {
-    if (!element.IsTextNode())
-        return false;
-    const WhiteSpace white_space = style_of(element).white_space;
-    if (white_space == WhiteSpace::Pre || white_space == WhiteSpace::PreWrap)
-        return element.GetText().empty();
-    return std::all_of(element.GetText().begin(), element.GetText().end(), is_white_space_byte);
 }
 
 bool is_absolute(const Element& element) {
@@ -63,7 +46,7 @@ bool is_replaced(Element& element) {
         return false;
     Vector2f dimensions;
     float ratio = 0;
-    return element.GetTagName() == "img" || element.GetIntrinsicDimensions(dimensions, ratio);
+    return has_tag(element, "img") || element.GetIntrinsicDimensions(dimensions, ratio);
 }
 
 bool clips_content(const ComputedValues& style) {
@@ -102,7 +85,7 @@ BoxEdges resolve_edges(const ComputedValues& style, float containing_width) {
 
 BoxSizing box_sizing_of(const Element& element) {
     // Form controls take their width and height as the border box, as RmlUi sizes them.
-    if (element.GetTagName() == "input")
+    if (has_tag(element, "input"))
         return BoxSizing::BorderBox;
     return element.GetComputedValues().box_sizing;
 }
@@ -163,8 +146,9 @@ Vector2f replaced_content_size(Element& element, const BoxEdges& edges, float co
 }
 
 IntrinsicWidths content_intrinsic_widths(LayoutState& state, Element& element) {
-    if (const auto found = state.intrinsic.find(&element); found != state.intrinsic.end())
-        return found->second;
+    ElementScratch& scratch = state.scratch(element);
+    if (scratch.intrinsic)
+        return *scratch.intrinsic;
     IntrinsicWidths widths;
     if (is_replaced(element)) {
         const float width =
@@ -197,7 +181,7 @@ IntrinsicWidths content_intrinsic_widths(LayoutState& state, Element& element) {
         }
         flush();
     }
-    state.intrinsic.emplace(&element, widths);
+    state.scratch(element).intrinsic = widths;
     return widths;
 }
 

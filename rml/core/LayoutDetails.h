@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,25 +29,39 @@ struct FontChoice {
     const FontMetrics* metrics = nullptr;
 };
 
+// What one pass learns about an element on the way.
+struct ElementScratch {
+    std::optional<IntrinsicWidths> intrinsic;
+    // The baseline of the element's last line box, from its border box's top, when it has one.
+    std::optional<float> baseline;
+    // The content width the element's block flow was last laid out at, and the height it came to, so that
+    // laying it out again at that width (to give it a definite height) can keep its children where they are.
+    std::optional<float> flowed_width;
+    float flowed_height = 0;
+};
+
 class LayoutState {
 public:
     explicit LayoutState(FontEngine& fonts) : fonts(fonts) {}
 
     FontEngine& fonts;
     FontChoice font(const ComputedValues& style);
-
-    // Memoised per pass: intrinsic content widths, keyed by element.
-    std::unordered_map<const Element*, IntrinsicWidths> intrinsic;
-    // The baseline of an element's last line box, from its border box's top, when it has one.
-    std::unordered_map<const Element*, float> baselines;
-    // The content width each block container was last laid out at in this pass, so that laying it out again
-    // at the same width (to give it a definite height) can keep its children where they are.
-    std::unordered_map<const Element*, float> flowed_at;
-    std::unordered_map<const Element*, float> flowed_height;
+    ElementScratch& scratch(const Element& element) { return scratch_by_element[&element]; }
+    // Room for a pass over this many elements without rehashing.
+    void reserve(std::size_t elements) { scratch_by_element.reserve(elements); }
 
 private:
-    const ComputedValues* last_style = nullptr;
-    FontChoice last_font;
+    struct KnownFont {
+        String family;
+        int weight;
+        float size;
+        FontChoice choice;
+    };
+
+    std::unordered_map<const Element*, ElementScratch> scratch_by_element;
+    std::unordered_map<const ComputedValues*, FontChoice> font_by_style;
+    // A document uses a handful of fonts; most styles share one of them.
+    std::vector<KnownFont> known_fonts;
 };
 
 // Resolved margins, borders and padding of one box, in pixels; auto margins count as 0 and are flagged.
@@ -60,11 +75,14 @@ struct BoxEdges {
     float margin_vertical() const { return margin.top + margin.bottom; }
 };
 
+// Tag comparison that settles most mismatches on the first letter.
+inline bool has_tag(const Element& element, std::string_view tag) {
+    const String& name = element.GetTagName();
+    return name.size() == tag.size() && !name.empty() && name[0] == tag[0] && name == tag;
+}
+
 // The style that lays out a node: a text node takes its parent's.
 const ComputedValues& style_of(const Element& element);
-bool is_text(const Element& element);
-// A text node that collapses to nothing (spaces, tabs and line breaks only) under its white-space rule.
-bool is_collapsible_white_space(const Element& element);
 bool is_absolute(const Element& element);
 bool is_displayed(const Element& element);
 // Block-level in a block container: block and flex boxes, and everything absolutely positioned.
@@ -92,7 +110,7 @@ float clamp_height(const Element& element, float content_height, std::optional<f
                    float edges);
 
 // The content-box size of a replaced element from its natural size, its width and height properties and its
-// min/max limits, keeping its aspect ratio where a side is auto.
+// min/max limits, keeping its width to height ratio where a side is auto.
 Vector2f replaced_content_size(Element& element, const BoxEdges& edges, float containing_width,
                                std::optional<float> containing_height);
 
@@ -136,13 +154,46 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
                   std::optional<float> content_height);
 IntrinsicWidths flex_intrinsic_widths(LayoutState& state, Element& container);
 
-// Scroll containers: after the content of `element` was laid out, decides whether it overflows its definite
-// height; if so lays the content out again beside the vertical scrollbar and places the scrollbar. Returns
-// the content height.
-float fit_scrolling_content(LayoutState& state, Element& element, float content_width, float content_height,
-                            float laid_out_height);
+// Lays out the children of `element` in its content box as its display asks (flex or block flow); returns
+// the height of the content.
+float lay_out_children(LayoutState& state, Element& element, float content_width,
+                       std::optional<float> content_height);
 
-// The position pass: absolute boxes, relative offsets, translation, scroll offsets and clipping.
+// Scroll containers. Whether the vertical scrollbar showed at the end of the last layout of the element; the
+// content width left beside it.
+bool scrollbar_shown(Element& element);
+float scrolled_content_width(Element& element, float content_width);
+// After the content of `element` was laid out (beside the scrollbar or not), decides whether the bar shows:
+// when the height is `constrained`, exactly when the content overflows it. Lays the content out again if it
+// was laid out for the other case, places the bar, and sets the scroll height. Returns the content height.
+float fit_scrolling_content(LayoutState& state, Element& element, float content_width, float content_height,
+                            float laid_out_height, bool beside_bar, bool constrained);
+
+// The flow pass: the document element sized in the viewport and everything in flow inside it, each box
+// positioned relative to its parent.
+void layout_document(LayoutState& state, Element& document, Vector2f viewport);
+// The position pass, after the flow pass: absolute boxes laid out in their containing blocks, relative
+// offsets, translation, scroll offsets and clipping; every position becomes absolute.
 void position_document(LayoutState& state, Element& document, Vector2f viewport);
+
+// What a flow pass left, kept between passes of one document: when the tree then differs only in what the
+// position pass redoes (offsets and translation of positioned boxes, paint-only properties, anything inside
+// an absolutely positioned box), the flow pass can be skipped.
+class RetainedLayout {
+public:
+    RetainedLayout();
+    ~RetainedLayout();
+    // Takes the state of the tree right after a flow pass.
+    void record(Element& document, Vector2f viewport, const FontEngine& fonts);
+    // When the tree still matches the record, puts the flow pass's relative positions back and returns true.
+    bool restore(Element& document, Vector2f viewport, const FontEngine& fonts);
+
+    struct Entry;
+
+private:
+    std::vector<Entry> entries;
+    Vector2f viewport;
+    const FontEngine* fonts = nullptr;
+};
 
 } // namespace Rml::layout

@@ -1,5 +1,6 @@
-// The entry point of layout: one pass over a document with a fresh layout state. Pairs with LayoutEngine.h;
-// the work is done by the Layout*.cpp files through LayoutDetails.h.
+// The entry point of layout: a flow pass (skipped when the retained record of the last one still holds) and
+// a position pass over a document. Pairs with LayoutEngine.h; the work is done by the Layout*.cpp files
+// through LayoutDetails.h.
 #include "rml/core/LayoutEngine.h"
 
 #include "rml/core/ElementDocument.h"
@@ -13,6 +14,12 @@ void LayoutDocument(ElementDocument& document, Vector2f viewport) {
 
 void LayoutDocument(ElementDocument& document, Vector2f viewport, FontEngine& fonts) {
     layout::LayoutState state(fonts);
+    if (!document.retained_layout)
+        document.retained_layout = std::make_unique<layout::RetainedLayout>();
+    if (!document.retained_layout->restore(document, viewport, fonts)) {
+        layout::layout_document(state, document, viewport);
+        document.retained_layout->record(document, viewport, fonts);
+    }
     layout::position_document(state, document, viewport);
 }
 

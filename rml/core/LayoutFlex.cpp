@@ -25,8 +25,29 @@ struct FlexItem {
     bool frozen = false;
     int violation = 0;     // in the current round: +1 held up by its minimum, -1 held down by its maximum
     float cross_width = 0; // column items: the content width they were laid out at
-    std::optional<float> measured_height;
+    std::optional<float> measured_height; // column items: the content height at cross_width; text: its height
+    bool text = false; // text directly in the container, laid out as an anonymous block of inline content
+    bool measured_beside_bar = false; // measured as a scroll container beside its scrollbar
 };
+
+// The style of the anonymous block that holds text standing directly in a flex container.
+const ComputedValues& anonymous_block() {
+    static const ComputedValues style = [] {
+        ComputedValues values;
+        values.display = Display::Block;
+        return values;
+    }();
+    return style;
+}
+
+bool is_blank(const Element& text_node) {
+    const WhiteSpace white_space = style_of(text_node).white_space;
+    const String& text = text_node.GetText();
+    if (white_space == WhiteSpace::Pre || white_space == WhiteSpace::PreWrap)
+        return text.empty();
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
+}
 
 float clamp_main(const FlexItem& item, float size) {
     return std::max(item.min_main, std::min(size, item.max_main));
@@ -106,9 +127,27 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
     std::vector<FlexItem> items;
     for (int i = 0; i < container.GetNumChildren(); ++i) {
         Element& child = *container.GetChild(i);
-        if (!is_displayed(child) || child.IsTextNode()) {
-            // Text directly inside a flex container has no box of its own here.
+        if (!is_displayed(child) || (child.IsTextNode() && is_blank(child))) {
             hide_subtree(child);
+            continue;
+        }
+        if (child.IsTextNode()) {
+            FlexItem item;
+            item.element = &child;
+            item.style = &anonymous_block();
+            item.text = true;
+            Element* const run[] = {&child};
+            const IntrinsicWidths widths = inline_intrinsic_widths(state, run);
+            if (row) {
+                item.base = widths.max;
+            } else {
+                item.cross_width =
+                    align == AlignItems::Stretch ? content_width : std::min(widths.max, content_width);
+                item.measured_height = layout_inline(state, container, run, origin, item.cross_width).height;
+                item.base = *item.measured_height;
+            }
+            item.hypothetical = item.base;
+            items.push_back(item);
             continue;
         }
         if (is_absolute(child)) {
@@ -167,6 +206,7 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
                 } else {
                     layout_box(state, child, edges, item.cross_width, std::nullopt, content_height);
                     item.measured_height = child.GetLayoutBox().size.y - edges.vertical();
+                    item.measured_beside_bar = scrolls_vertically(style) && scrollbar_shown(child);
                     base = item.measured_height;
                 }
             }
@@ -206,6 +246,13 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
         Element& child = *item.element;
         const ComputedValues& style = *item.style;
         const BoxEdges& edges = item.edges;
+        if (item.text) {
+            Element* const run[] = {&child};
+            if (row)
+                item.measured_height = layout_inline(state, container, run, origin, item.target).height;
+            line_cross = std::max(line_cross, row ? *item.measured_height : item.cross_width);
+            continue;
+        }
         if (row) {
             const bool stretch = align == AlignItems::Stretch && style.height.is_auto() &&
                                  !edges.auto_margin[Top] && !edges.auto_margin[Bottom];
@@ -231,6 +278,10 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
             line_cross = std::max(line_cross, child.GetLayoutBox().size.x + edges.margin_horizontal());
         }
     }
+    // An item measured beside a scrollbar it no longer needs was measured too narrow: measure again.
+    for (const FlexItem& item : items)
+        if (item.measured_beside_bar && !scrollbar_shown(*item.element))
+            return layout_flex(state, container, content_width, content_height);
     if (definite_cross)
         line_cross = *definite_cross;
 
@@ -240,6 +291,20 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
         Element& child = *item.element;
         const ComputedValues& style = *item.style;
         const BoxEdges& edges = item.edges;
+        if (item.text) {
+            const Vector2f size =
+                row ? Vector2f{item.target, *item.measured_height} : Vector2f{item.cross_width, item.target};
+            const float free_cross = line_cross - (row ? size.y : size.x);
+            const float offset = align == AlignItems::Center    ? free_cross / 2
+                                 : align == AlignItems::FlexEnd ? free_cross
+                                                                : 0;
+            const Vector2f at = row ? Vector2f{origin.x + main_position, origin.y + offset}
+                                    : Vector2f{origin.x + offset, origin.y + main_position};
+            Element* const run[] = {&child};
+            layout_inline(state, container, run, at, size.x);
+            main_position += row ? size.x : size.y;
+            continue;
+        }
         LayoutBox& box = child.GetLayoutBox();
         if (row && align == AlignItems::Stretch && style.height.is_auto() && !content_height &&
             !edges.auto_margin[Top] && !edges.auto_margin[Bottom]) {
@@ -266,7 +331,7 @@ float layout_flex(LayoutState& state, Element& container, float content_width,
             main_position += box.size.y + edges.margin_vertical();
         }
     }
-    state.baselines.erase(&container);
+    state.scratch(container).baseline.reset();
     return row ? line_cross : content_height.value_or(main_position);
 }
 
@@ -275,9 +340,11 @@ IntrinsicWidths flex_intrinsic_widths(LayoutState& state, Element& container) {
     IntrinsicWidths widths;
     for (int i = 0; i < container.GetNumChildren(); ++i) {
         Element& child = *container.GetChild(i);
-        if (!is_displayed(child) || child.IsTextNode() || is_absolute(child))
+        if (!is_displayed(child) || is_absolute(child) || (child.IsTextNode() && is_blank(child)))
             continue;
-        const IntrinsicWidths child_widths = outer_intrinsic_widths(state, child, 0);
+        Element* const run[] = {&child};
+        const IntrinsicWidths child_widths = child.IsTextNode() ? inline_intrinsic_widths(state, run)
+                                                                : outer_intrinsic_widths(state, child, 0);
         if (row) {
             widths.min += child_widths.min;
             widths.max += child_widths.max;

@@ -48,7 +48,7 @@ VerticalExtent extent_of(const ComputedValues& style, const FontChoice& font) {
 // Text fields hold one line.
 bool holds_one_line(const Element& text_node) {
     const Element* parent = text_node.GetParentNode();
-    return parent && parent->GetTagName() == "input" && parent->GetAttribute("type", "text") == "text";
+    return parent && has_tag(*parent, "input") && parent->GetAttribute("type", "text") == "text";
 }
 
 class InlineBuilder {
@@ -66,16 +66,21 @@ public:
             add_text(node);
             return;
         }
-        if (node.GetTagName() == "br") {
-            box.visible = !measuring;
-            box.size = {0, 0};
+        if (has_tag(node, "br")) {
+            if (!measuring) {
+                box.visible = true;
+                box.size = {0, 0};
+            }
             fragments.push_back(fragment_of(Fragment::Kind::Break, &node));
             after_space = true;
             return;
         }
         if (is_absolute(node)) {
-            box.visible = !measuring;
-            box.position = {0, 0};
+            // Laid out by the position pass, from the start of its parent.
+            if (!measuring) {
+                box.visible = true;
+                box.position = {0, 0};
+            }
             return;
         }
         const ComputedValues& style = node.GetComputedValues();
@@ -119,9 +124,12 @@ private:
     }
 
     void add_text(Element& node) {
-        LayoutBox& box = node.GetLayoutBox();
-        box.visible = false;
-        box.runs.clear();
+        if (!measuring) {
+            // Shown once a line holds some of it.
+            LayoutBox& box = node.GetLayoutBox();
+            box.visible = false;
+            box.runs.clear();
+        }
         const ComputedValues& style = style_of(node);
         const int font = style_index(style);
         const TextStyle& text_style = styles[static_cast<std::size_t>(font)];
@@ -174,9 +182,9 @@ private:
                 content_width = size.x;
                 content_height = size.y;
             } else {
-                const auto specified = content_size(node, style.width, width, edges.horizontal());
+                const auto declared = content_size(node, style.width, width, edges.horizontal());
                 content_width =
-                    clamp_width(node, specified ? *specified : shrink_to_fit_width(state, node, edges, width),
+                    clamp_width(node, declared ? *declared : shrink_to_fit_width(state, node, edges, width),
                                 width, edges.horizontal());
                 content_height = content_size(node, style.height, std::nullopt, edges.vertical());
                 if (content_height)
@@ -197,10 +205,10 @@ private:
 VerticalExtent atomic_extent(LayoutState& state, Element& node) {
     const LayoutBox& box = node.GetLayoutBox();
     const float outer = box.margin.top + box.size.y + box.margin.bottom;
-    const auto baseline = state.baselines.find(&node);
-    if (baseline == state.baselines.end() || clips_content(node.GetComputedValues()))
+    const std::optional<float> baseline = state.scratch(node).baseline;
+    if (!baseline || clips_content(node.GetComputedValues()))
         return {outer, 0};
-    const float above = box.margin.top + baseline->second;
+    const float above = box.margin.top + *baseline;
     return {above, outer - above};
 }
 
@@ -222,6 +230,7 @@ struct Rect {
 InlineResult layout_inline(LayoutState& state, Element& container, std::span<Element* const> children,
                            Vector2f origin, float width) {
     InlineBuilder builder(state, width, false);
+    builder.fragments.reserve(children.size() * 8);
     for (Element* child : children)
         builder.add(*child);
     InlineResult result;
@@ -248,7 +257,15 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
 
     const FontChoice container_font = state.font(container_style);
     const VerticalExtent strut = extent_of(container_style, container_font);
-    std::unordered_map<Element*, Rect> inline_boxes;
+    // Few per run: a list beats a map.
+    std::vector<std::pair<Element*, Rect>> inline_boxes;
+    const auto inline_box = [&inline_boxes](const Element* element) -> Rect* {
+        for (auto& entry : inline_boxes)
+            if (entry.first == element)
+                return &entry.second;
+        return nullptr;
+    };
+    std::vector<float> open_starts;
     std::vector<Element*> open_elements;
     std::vector<Element*> touched_text;
     std::vector<Element*> atomics;
@@ -285,11 +302,15 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
             const ComputedValues& style = element->GetComputedValues();
             const FontChoice font = state.font(style);
             const LayoutBox& box = element->GetLayoutBox();
-            inline_boxes[element].add(
-                left, baseline - font.metrics->ascent - box.padding.top - box.border.top, right,
-                baseline + font.metrics->descent + box.padding.bottom + box.border.bottom);
+            Rect* rect = inline_box(element);
+            if (!rect) {
+                inline_boxes.emplace_back(element, Rect{});
+                rect = &inline_boxes.back().second;
+            }
+            rect->add(left, baseline - font.metrics->ascent - box.padding.top - box.border.top, right,
+                      baseline + font.metrics->descent + box.padding.bottom + box.border.bottom);
         };
-        std::vector<float> open_starts(open_elements.size(), x);
+        open_starts.assign(open_elements.size(), x);
 
         Element* run_node = nullptr;
         TextRun* run = nullptr;
@@ -356,6 +377,12 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
                 break;
             }
         }
+        if (line.forced) {
+            // A line break sits where its line ends.
+            Element* line_break = fragments[line.break_at].node;
+            line_break->GetLayoutBox().position = {x, y};
+            atomics.push_back(line_break);
+        }
         // Inline elements that go on past this line end here for this line.
         for (std::size_t i = 0; i < open_elements.size(); ++i)
             extend_inline_box(open_elements[i], open_starts[i], x);
@@ -367,13 +394,16 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
     }
     result.height = y - origin.y;
 
+    // An inline element no line holds any of (empty, or cut off by an ellipsis) shows nothing.
+    for (const Fragment& fragment : fragments)
+        if (fragment.kind == Fragment::Kind::Open && !inline_box(fragment.node))
+            hide_subtree(*fragment.node);
+
     // Boxes so far are in the container's coordinates; each is kept relative to its parent's box.
-    std::unordered_map<const Element*, Vector2f> container_positions;
     for (auto& [element, rect] : inline_boxes) {
         LayoutBox& box = element->GetLayoutBox();
         box.position = {rect.left, rect.top};
         box.size = {rect.right - rect.left, rect.bottom - rect.top};
-        container_positions[element] = box.position;
     }
     for (Element* text_node : touched_text) {
         LayoutBox& box = text_node->GetLayoutBox();
@@ -391,8 +421,9 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
         const Element* parent = element->GetParentNode();
         if (parent == &container)
             return;
-        if (const auto found = container_positions.find(parent); found != container_positions.end())
-            element->GetLayoutBox().position = element->GetLayoutBox().position - found->second;
+        if (const Rect* rect = inline_box(parent))
+            element->GetLayoutBox().position =
+                element->GetLayoutBox().position - Vector2f{rect->left, rect->top};
     };
     for (Element* text_node : touched_text)
         relative_to_parent(text_node);

@@ -53,9 +53,9 @@ Vector2f layout_absolute(LayoutState& state, Element& element, const Rectangle& 
         width = size.x;
         height = size.y;
     } else {
-        const auto specified = content_size(element, style.width, containing_width, edges.horizontal());
-        if (specified)
-            width = *specified;
+        const auto declared = content_size(element, style.width, containing_width, edges.horizontal());
+        if (declared)
+            width = *declared;
         else if (left && right)
             width = containing_width - *left - *right - edges.margin_horizontal() - edges.horizontal();
         else
@@ -109,8 +109,7 @@ void place_contents(LayoutState& state, Element& element, const Frame& frame) {
     if (Element* bar = element.GetVerticalScrollbar())
         place(state, *bar, inner);
     if (scrolls_vertically(style)) {
-        box.scroll_top =
-            std::clamp(box.scroll_top, 0.0f, std::max(0.0f, box.scroll_height - box.content_size().y));
+        box.scroll_top = std::clamp(box.scroll_top, 0.0f, box.scroll_height - box.content_size().y);
         inner.scroll = {0, -box.scroll_top};
     }
     for (int i = 0; i < element.GetNumChildren(); ++i)
@@ -157,16 +156,22 @@ void place(LayoutState& state, Element& element, const Frame& frame) {
 
 } // namespace
 
-void position_document(LayoutState& state, Element& document, Vector2f viewport) {
+void layout_document(LayoutState& state, Element& document, Vector2f viewport) {
     if (document.GetComputedValues().display == Display::None) {
         hide_subtree(document);
         return;
     }
+    state.reserve(4096);
     // The document element is positioned in the viewport as an absolute box is in its containing block.
+    document.GetLayoutBox().position = layout_absolute(state, document, {{0, 0}, viewport}, {0, 0});
+}
+
+void position_document(LayoutState& state, Element& document, Vector2f viewport) {
+    LayoutBox& box = document.GetLayoutBox();
+    if (!box.visible)
+        return;
     Frame frame;
     frame.containing = {{0, 0}, viewport};
-    LayoutBox& box = document.GetLayoutBox();
-    box.position = layout_absolute(state, document, frame.containing, {0, 0});
     box.position.x += document.GetComputedValues().translate_x.resolve(box.size.x);
     box.clipped = false;
     place_contents(state, document, frame);

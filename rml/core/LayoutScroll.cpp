@@ -13,10 +13,10 @@ namespace {
 float place_part(Element& part, float bar_width, std::optional<float> fill, float top, float origin_x) {
     const ComputedValues& style = part.GetComputedValues();
     const BoxEdges edges = resolve_edges(style, bar_width);
-    const auto specified_width = content_size(part, style.width, bar_width, edges.horizontal());
+    const auto declared_width = content_size(part, style.width, bar_width, edges.horizontal());
     const float width = clamp_width(
         part,
-        specified_width.value_or(std::max(0.0f, bar_width - edges.margin_horizontal() - edges.horizontal())),
+        declared_width.value_or(std::max(0.0f, bar_width - edges.margin_horizontal() - edges.horizontal())),
         bar_width, edges.horizontal());
     float height = content_size(part, style.height, std::nullopt, edges.vertical()).value_or(0.0f);
     if (fill)
@@ -80,26 +80,42 @@ void place_scrollbar_parts(Element& bar, float client_height, float scroll_heigh
 
 } // namespace
 
+bool scrollbar_shown(Element& element) {
+    Element* bar = element.GetVerticalScrollbar();
+    return bar && is_displayed(*bar) && bar->GetLayoutBox().visible;
+}
+
+float scrolled_content_width(Element& element, float content_width) {
+    Element& bar = *element.GetVerticalScrollbar();
+    const ComputedValues& style = bar.GetComputedValues();
+    const BoxEdges edges = resolve_edges(style, content_width);
+    const float width =
+        clamp_width(bar, content_size(bar, style.width, content_width, edges.horizontal()).value_or(0.0f),
+                    content_width, edges.horizontal());
+    return std::max(0.0f, content_width - width - edges.horizontal() - edges.margin_horizontal());
+}
+
 float fit_scrolling_content(LayoutState& state, Element& element, float content_width, float content_height,
-                            float laid_out_height) {
+                            float laid_out_height, bool beside_bar, bool constrained) {
     LayoutBox& box = element.GetLayoutBox();
     const float client_height = content_height + box.padding.top + box.padding.bottom;
     Element* bar = element.GetVerticalScrollbar();
+    const bool can_show = bar && is_displayed(*bar);
+    // Without a limit on its height (while a flex container measures it) nothing overflows yet; the bar keeps
+    // the state the content was laid out for.
+    const bool show = can_show && (constrained ? laid_out_height > content_height : beside_bar);
     float used = laid_out_height;
+    if (show != beside_bar)
+        used = lay_out_children(state, element,
+                                show ? scrolled_content_width(element, content_width) : content_width,
+                                content_height);
 
-    if (laid_out_height > content_height && bar && is_displayed(*bar)) {
+    if (show) {
+        // The bar stands inside the padding box along its right edge, as high as the padding box.
         const ComputedValues& bar_style = bar->GetComputedValues();
         const BoxEdges bar_edges = resolve_edges(bar_style, content_width);
-        const float bar_width = clamp_width(
-            *bar, content_size(*bar, bar_style.width, content_width, bar_edges.horizontal()).value_or(0.0f),
-            content_width, bar_edges.horizontal());
-        const float bar_outer = bar_width + bar_edges.horizontal() + bar_edges.margin_horizontal();
-        const float narrower = std::max(0.0f, content_width - bar_outer);
-        used = element.GetComputedValues().display == Display::Flex
-                   ? layout_flex(state, element, narrower, content_height)
-                   : layout_flow(state, element, narrower, content_height);
-
-        // The bar stands inside the padding box along its right edge, as high as the padding box.
+        const float bar_width = content_width - scrolled_content_width(element, content_width) -
+                                bar_edges.horizontal() - bar_edges.margin_horizontal();
         const float bar_height =
             std::max(0.0f, client_height - bar_edges.margin_vertical() - bar_edges.vertical());
         LayoutBox& bar_box = bar->GetLayoutBox();
@@ -116,10 +132,10 @@ float fit_scrolling_content(LayoutState& state, Element& element, float content_
     }
 
     box.scroll_height = std::max(content_height, used);
-    // The stored offset stays as it was asked for: a flex item's measuring pass sees no scroll range and
-    // must not reset it. Positioning clamps it once the final size is known.
+    // Kept as asked until the position pass: a box measured on the way (at its content's own height) must
+    // not lose its offset.
     const float scroll_top = std::clamp(box.scroll_top, 0.0f, box.scroll_height - content_height);
-    if (bar && bar->GetLayoutBox().visible)
+    if (show)
         place_scrollbar_parts(*bar, content_height, box.scroll_height, scroll_top);
     return used;
 }

@@ -62,7 +62,7 @@ std::vector<Line> break_lines(std::vector<Fragment>& fragments, float width, con
     for (std::size_t i = 0; i < fragments.size(); ++i) {
         switch (fragments[i].kind) {
         case Fragment::Kind::Break:
-            lines.push_back({begin, has_content ? content_end : begin, content_width, true});
+            lines.push_back({begin, has_content ? content_end : begin, content_width, true, i});
             start_line(i + 1);
             continue;
         case Fragment::Kind::Space:

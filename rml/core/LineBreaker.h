@@ -35,7 +35,8 @@ struct Fragment {
 struct Line {
     std::size_t begin = 0, end = 0; // fragments [begin, end), trailing spaces excluded
     float width = 0;
-    bool forced = false; // ended by a Break
+    bool forced = false; // ended by the Break at fragment `break_at`
+    std::size_t break_at = 0;
     // Set when the line was cut: "…" follows fragment `ellipsis_after` (a Word), or starts the line when
     // nothing of it fits.
     bool ellipsis = false;

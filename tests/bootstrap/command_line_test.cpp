@@ -3,15 +3,13 @@
 // whose standard output, standard error and exit status are captured.
 #include "bootstrap/launcher_discovery.h"
 #include "tests/platform/bundle_fixture.h"
+#include "tests/support/file_digests.h"
 #include "tests/support/tls_test_server.h"
 #include "web/installer_download.h"
 
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <openssl/evp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -29,24 +27,6 @@ const std::string too_large = "The expected size in bytes does not fit in 64 bit
 const std::string empty_destination = "The destination must not be empty.\n";
 const std::string not_utf8 = "Every argument must be valid UTF-8 text.\n";
 const std::string verified = "Download integrity verified.\n";
-
-std::string sha256_hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
-    }
-    return text;
-}
-
-std::string read_file(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
 
 struct Outcome {
     std::string out;

@@ -1,19 +1,14 @@
 // Launcher discovery over real bundle folders and desktop entries (the candidates, each of the four
 // conditions, the order) and the hand-off to a real launcher program through the main thread's queue.
-#include "bootstrap/install_workflow.h"
 #include "bootstrap/launcher_discovery.h"
+#include "tests/bootstrap/serving_main_thread.h"
 #include "tests/platform/bundle_fixture.h"
-#include "ui/main_thread_tasks.h"
-#include "ui/window.h"
-#include "ui/window_impl.h"
 
-#include <atomic>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 
@@ -127,27 +122,6 @@ TEST_F(Discovery, FindsTheUserBundleOrTheRegisteredOneOrNothing) {
     EXPECT_EQ(installed_launcher(), user_bundle);
 }
 
-// Runs `work` on a worker thread while this thread serves the main-thread queue, as the frame loop does;
-// gives the failure message, if any.
-std::optional<std::string> run_while_serving(const std::function<void()>& work) {
-    std::atomic<bool> done{false};
-    std::optional<std::string> failure;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (const std::runtime_error& error) {
-            failure = error.what();
-        }
-        done = true;
-    });
-    while (!done) {
-        quorvel_ui::main_thread_tasks().run_pending();
-        std::this_thread::yield();
-    }
-    worker.join();
-    return failure;
-}
-
 std::optional<std::string> open_while_serving(const std::filesystem::path& bundle) {
     return run_while_serving([&] { open_launcher(bundle); });
 }
@@ -174,41 +148,6 @@ TEST_F(Discovery, OpenLauncherFailsWithTheMessageWhenNothingStarts) {
     for (const auto& bundle :
          {not_executable, broken_interpreter, no_executable_name, root.path() / "Missing.app"})
         EXPECT_EQ(open_while_serving(bundle), message) << bundle;
-}
-
-TEST_F(Discovery, TheActionHandlerHandsOverToAnInstalledLauncher) {
-    if (is_installed_launcher(system_bundle))
-        GTEST_SKIP() << "a launcher is installed in /Applications on this machine";
-    quorvel_ui::Window window(L"", true, L"");
-    const quorvel_bootstrap::Configuration configuration{"https://downloads.tessaryn.example/Tessaryn.pkg",
-                                                         std::string(64, 'a'), 1500000000, 4000000000};
-    const auto handle = [&](const std::optional<quorvel_bootstrap::Configuration>& given) {
-        return run_while_serving(
-            [&] { quorvel_bootstrap::handle_action(window, quorvel_ui::Action::Check, given); });
-    };
-    EXPECT_EQ(handle(std::nullopt),
-              "Installer downloads are not available yet. Please visit the Tessaryn website.");
-    EXPECT_EQ(handle(quorvel_bootstrap::Configuration{}),
-              "Installer downloads are not available yet. Please visit the Tessaryn website.");
-    EXPECT_EQ(handle(configuration), "Installing the game is not available in this build.");
-    EXPECT_FALSE(window.implementation().finished);
-
-    // Installed, but it cannot start: the failure, and the window goes on.
-    make_bundle(user_bundle, {.script = "#!/nonexistent/interpreter\n"});
-    EXPECT_EQ(handle(configuration), "macOS could not open the launcher or installer. Please try again.");
-    EXPECT_FALSE(window.implementation().finished);
-
-    make_bundle(user_bundle);
-    EXPECT_EQ(handle(std::nullopt), std::nullopt);
-    const auto& shown = window.implementation().pending_status;
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->kind, quorvel_ui::StatusKind::Opening);
-    EXPECT_EQ(shown->title, L"Welcome back to Quorvel");
-    EXPECT_EQ(shown->detail, L"Opening your launcher to check for updates...");
-    EXPECT_EQ(shown->progress, -1);
-    EXPECT_EQ(shown->space, L"");
-    EXPECT_TRUE(window.implementation().finished);
-    EXPECT_EQ(window.implementation().exit_code, 0);
 }
 
 } // namespace

@@ -56,6 +56,32 @@ TEST_F(FontEngineTest, PrefersAFallbackFaceForUnknownFamilies) {
     EXPECT_NE(engine.GetFontFaceHandle("Arimo", 400, 12), engine.GetFontFaceHandle("Cinzel", 400, 12));
 }
 
+TEST_F(FontEngineTest, AFallbackFaceDrawsTheCharactersAFaceLacks) {
+    // Cinzel has no Cyrillic; Arimo has.
+    const std::string_view cyrillic = "\xD0\x96"; // U+0416
+    Rml::FontEngine plain;
+    ASSERT_TRUE(plain.LoadFontFace(files, "ui/assets/Cinzel.ttf", false, 400));
+    ASSERT_TRUE(plain.LoadFontFace(files, "ui/assets/Arimo.ttf", false, 400));
+    Rml::FontEngine with_fallback;
+    ASSERT_TRUE(with_fallback.LoadFontFace(files, "ui/assets/Cinzel.ttf", false, 400));
+    ASSERT_TRUE(with_fallback.LoadFontFace(files, "ui/assets/Arimo.ttf", true, 400));
+
+    const Rml::FontFaceHandle cinzel = with_fallback.GetFontFaceHandle("Cinzel", 400, 20);
+    const Rml::FontFaceHandle arimo = with_fallback.GetFontFaceHandle("Arimo", 400, 20);
+    EXPECT_FLOAT_EQ(with_fallback.GetAdvance(cinzel, U'\u0416'), with_fallback.GetAdvance(arimo, U'\u0416'));
+    EXPECT_FLOAT_EQ(with_fallback.GetStringWidth(cinzel, "A" + std::string(cyrillic)),
+                    with_fallback.GetAdvance(cinzel, U'A') + with_fallback.GetAdvance(arimo, U'\u0416'));
+    Rml::GlyphBitmap fallback_glyph, arimo_glyph;
+    ASSERT_TRUE(with_fallback.RasteriseGlyph(cinzel, U'\u0416', fallback_glyph));
+    ASSERT_TRUE(with_fallback.RasteriseGlyph(arimo, U'\u0416', arimo_glyph));
+    EXPECT_EQ(fallback_glyph.coverage, arimo_glyph.coverage);
+    // Characters the face has stay its own, and without a fallback face nothing is substituted.
+    EXPECT_FLOAT_EQ(with_fallback.GetAdvance(cinzel, U'\u00C9'),
+                    plain.GetAdvance(plain.GetFontFaceHandle("Cinzel", 400, 20), U'\u00C9'));
+    EXPECT_NE(plain.GetAdvance(plain.GetFontFaceHandle("Cinzel", 400, 20), U'\u0416'),
+              plain.GetAdvance(plain.GetFontFaceHandle("Arimo", 400, 20), U'\u0416'));
+}
+
 TEST_F(FontEngineTest, RefusesFilesThatAreMissingOrNoFont) {
     const std::filesystem::path folder = testing::TempDir() + "/font_engine_test";
     std::filesystem::create_directories(folder);

@@ -2,10 +2,12 @@
 // at 1600 x 1200 with ratio 2, with the news teaser and with an article list. Over a temporary folder holding
 // the generated document, the theme and the two fonts.
 #include "rml/core/Element.h"
+#include "rml/core/LayoutEngine.h"
 #include "tests/rml/headless_engine.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -293,6 +295,104 @@ TEST_F(LauncherLayoutTest, TheContentPanelScrollsALongListUnlessTheInstallationS
     EXPECT_FLOAT_EQ(box("install-path").size.y, 34);
     EXPECT_FLOAT_EQ(right(box("install-browse")), right(box("install-location-row")));
     EXPECT_FLOAT_EQ(box("install-browse").size.x, 104);
+}
+
+TEST_F(LauncherLayoutTest, TinyAndEmptyWindowsStillGiveFiniteBoxes) {
+    for (const Rml::Vector2i size : {Rml::Vector2i{0, 0}, Rml::Vector2i{100, 40}, Rml::Vector2i{5000, 90}}) {
+        SCOPED_TRACE(size.x);
+        open(size, 1);
+        show_articles(article(0, String(300, 'T'), String(500, 's')));
+        int checked = 0;
+        const std::function<void(const Element&)> check = [&](const Element& element) {
+            const LayoutBox& box = element.GetLayoutBox();
+            if (box.visible) {
+                ++checked;
+                EXPECT_TRUE(std::isfinite(box.position.x) && std::isfinite(box.position.y));
+                EXPECT_TRUE(std::isfinite(box.size.x) && box.size.x >= 0);
+                EXPECT_TRUE(std::isfinite(box.size.y) && box.size.y >= 0);
+                for (const Rml::TextRun& run : box.runs)
+                    EXPECT_TRUE(std::isfinite(run.position.x) && std::isfinite(run.width));
+            }
+            for (int i = 0; i < element.GetNumChildren(); ++i)
+                check(*element.GetChild(i));
+        };
+        check(*document);
+        EXPECT_GT(checked, 50);
+        // The theme's minimum size holds however small the window.
+        EXPECT_GE(box("titlebar").size.x, 720);
+    }
+}
+
+// Every laid-out box of two documents of the same markup, compared in tree order.
+void expect_same_layout(const Element& a, const Element& b) {
+    const LayoutBox& one = a.GetLayoutBox();
+    const LayoutBox& two = b.GetLayoutBox();
+    ASSERT_EQ(a.GetTagName(), b.GetTagName());
+    ASSERT_EQ(one.visible, two.visible) << a.GetTagName() << " " << a.GetId();
+    if (!one.visible)
+        return;
+    EXPECT_EQ(one.position, two.position) << a.GetTagName() << " " << a.GetId();
+    EXPECT_EQ(one.size, two.size) << a.GetTagName() << " " << a.GetId();
+    EXPECT_EQ(one.clip_position, two.clip_position);
+    EXPECT_EQ(one.clip_size, two.clip_size);
+    EXPECT_EQ(one.scroll_top, two.scroll_top);
+    ASSERT_EQ(one.runs.size(), two.runs.size());
+    for (std::size_t i = 0; i < one.runs.size(); ++i) {
+        EXPECT_EQ(one.runs[i].text, two.runs[i].text);
+        EXPECT_EQ(one.runs[i].position, two.runs[i].position);
+    }
+    ASSERT_EQ(a.GetVerticalScrollbar() != nullptr, b.GetVerticalScrollbar() != nullptr);
+    if (a.GetVerticalScrollbar())
+        expect_same_layout(*a.GetVerticalScrollbar(), *b.GetVerticalScrollbar());
+    ASSERT_EQ(a.GetNumChildren(), b.GetNumChildren());
+    for (int i = 0; i < a.GetNumChildren(); ++i)
+        expect_same_layout(*a.GetChild(i), *b.GetChild(i));
+}
+
+TEST_F(LauncherLayoutTest, RelayingOutAfterEachChangeMatchesLayingOutAfresh) {
+    String markup;
+    for (int i = 0; i < 12; ++i)
+        markup += article(i, "Title " + std::to_string(i), "Summary of the article.");
+    // Each change in turn: some only move positioned boxes or repaint, others reflow the document.
+    const std::vector<std::function<void(Rml::ElementDocument&)>> changes = {
+        [](Rml::ElementDocument& d) { d.GetElementById("fill")->SetProperty("left", "40%"); },
+        [](Rml::ElementDocument& d) {
+            d.GetElementById("status-title")->SetClass("error", true);
+            d.GetElementById("fill")->SetProperty("width", "60%");
+        },
+        [](Rml::ElementDocument& d) {
+            d.GetElementById("status-title")
+                ->SetInnerRML("A status title long enough to wrap onto a second line "
+                              "of the footer's status column");
+        },
+        [&markup](Rml::ElementDocument& d) { d.GetElementById("news")->SetInnerRML(markup); },
+        // The list no longer overflows, then overflows again: the scrollbar goes and comes back.
+        [](Rml::ElementDocument& d) {
+            d.GetElementById("news")->SetInnerRML(article(0, "Only", "One article."));
+        },
+        [&markup](Rml::ElementDocument& d) { d.GetElementById("news")->SetInnerRML(markup); },
+        [](Rml::ElementDocument& d) { d.GetElementById("news-body-3")->SetProperty("display", "block"); },
+        [](Rml::ElementDocument& d) { d.GetElementById("fill")->SetClass("indeterminate", false); },
+        [](Rml::ElementDocument& d) {
+            // As the context does on a wheel event.
+            d.GetElementById("content")->GetLayoutBox().scroll_top = 30;
+            Rml::LayoutDocument(d, {800, 600});
+        },
+    };
+    Rml::ElementDocument& changing = open({800, 600}, 1);
+    for (std::size_t step = 0; step < changes.size(); ++step) {
+        SCOPED_TRACE(step);
+        changes[step](changing);
+        changing.GetContext()->Update();
+        Rml::ElementDocument& fresh = open({800, 600}, 1);
+        for (std::size_t i = 0; i <= step; ++i)
+            changes[i](fresh);
+        fresh.GetContext()->Update();
+        expect_same_layout(changing, fresh);
+        const bool overflows = step >= 3 && step != 4;
+        EXPECT_EQ(changing.GetElementById("content")->GetVerticalScrollbar()->GetLayoutBox().visible,
+                  overflows);
+    }
 }
 
 } // namespace

@@ -165,6 +165,34 @@ TEST_F(LayoutTest, FormControlsAreSizedByTheirBorderBox) {
     EXPECT_EQ(box("block").size, (Rml::Vector2f{112, 52}));
 }
 
+TEST_F(LayoutTest, LetterSpacingWidensTextAndTheBoxesFittedToIt) {
+    show("<div id='spaced'>SERVER STATUS</div><div id='row'><input type='button' id='website' "
+         "value='WEBSITE'/></div>",
+         "#spaced { letter-spacing: 2px; } #website { letter-spacing: 1px; padding: 0 11px; font-size: 12px; "
+         "}");
+    const LayoutBox& text = text_of("spaced");
+    ASSERT_EQ(text.runs.size(), 1u);
+    EXPECT_FLOAT_EQ(text.runs[0].width, text_width("SERVER STATUS", 10, 2));
+    EXPECT_FLOAT_EQ(text.runs[0].width, text_width("SERVER STATUS") + 2 * 13);
+    EXPECT_FLOAT_EQ(box("website").size.x, text_width("WEBSITE", 12, 1) + 22);
+}
+
+TEST_F(LayoutTest, ClippingFollowsOverflowAndClipAlways) {
+    show("<div id='outer'><div id='inner'><div id='leaf'></div></div><div id='free'></div></div>",
+         "#outer { clip: always; width: 300px; height: 100px; padding: 10px; border: 2px #000000; }"
+         "#inner { overflow: hidden; width: 400px; height: 50px; margin-left: 100px; }"
+         "#leaf, #free { height: 200px; }");
+    EXPECT_FALSE(box("outer").clipped);
+    // Each box is drawn within the padding boxes of the ancestors that clip, intersected.
+    EXPECT_TRUE(box("inner").clipped);
+    EXPECT_EQ(box("inner").clip_position, (Rml::Vector2f{2, 2}));
+    EXPECT_EQ(box("inner").clip_size, (Rml::Vector2f{320, 120}));
+    EXPECT_TRUE(box("leaf").clipped);
+    EXPECT_EQ(box("leaf").clip_position, (Rml::Vector2f{112, 12}));
+    EXPECT_EQ(box("leaf").clip_size, (Rml::Vector2f{210, 50}));
+    EXPECT_EQ(box("free").clip_size, (Rml::Vector2f{320, 120}));
+}
+
 TEST_F(LayoutTest, LongWordsBreakOnlyWhereAllowed) {
     const String word(120, 'w');
     show("<div id='breaking'>" + word + "</div><div id='overflowing'>" + word +
@@ -230,6 +258,26 @@ TEST_F(LayoutTest, FlexRowsGrowShrinkAndAlign) {
     EXPECT_FLOAT_EQ(box("hard").size.x, 150);
     EXPECT_FLOAT_EQ(box("soft").size.x, 110);
     EXPECT_FLOAT_EQ(box("floor").position.x, 260);
+}
+
+TEST_F(LayoutTest, TextDirectlyInAFlexContainerIsAnItemOfItsOwn) {
+    show("<div id='row'>Hello<div id='after'></div></div>"
+         "<div id='column'>The quick brown fox jumps over the lazy dog</div>",
+         "#row { display: flex; align-items: center; height: 40px; width: 300px; }"
+         "#after { width: 20px; height: 10px; }"
+         "#column { display: flex; flex-direction: column; width: 100px; }");
+    const LayoutBox& hello = text_of("row");
+    ASSERT_EQ(hello.runs.size(), 1u);
+    EXPECT_FLOAT_EQ(hello.runs[0].position.x, 0);
+    EXPECT_FLOAT_EQ(hello.position.y + hello.size.y / 2, box("row").position.y + 20)
+        << "centred across the row";
+    EXPECT_FLOAT_EQ(box("after").position.x, text_width("Hello"));
+
+    const LayoutBox& words = text_of("column");
+    ASSERT_GT(words.runs.size(), 2u);
+    for (const Rml::TextRun& run : words.runs)
+        EXPECT_LE(run.width, 100);
+    EXPECT_FLOAT_EQ(box("column").size.y, 20 * words.runs.size());
 }
 
 TEST_F(LayoutTest, FlexColumnsShareTheHeight) {

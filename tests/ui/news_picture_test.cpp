@@ -4,8 +4,11 @@
 
 #include "tests/ui/test_pictures.h"
 #include "ui/embedded_assets.h"
+#include "ui/jpeg_huffman_check.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -89,6 +92,56 @@ TEST(NewsPicture, OtherFormatsAndDamagedFilesAreRefused) {
     EXPECT_FALSE(news_picture_texture({}));
     const std::vector<unsigned char> text{'<', 'h', 't', 'm', 'l', '>'};
     EXPECT_FALSE(news_picture_texture(text));
+}
+
+TEST(NewsPicture, ProgressiveJpegsAreAccepted) {
+    std::ifstream file(QUORVEL_SOURCE_DIR "/tests/ui/pictures/progressive.jpg", std::ios::binary);
+    const std::vector<unsigned char> picture((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_FALSE(picture.empty());
+    EXPECT_TRUE(quorvel_ui::jpeg_huffman_tables_fit(picture));
+    EXPECT_TRUE(news_picture_texture(picture));
+}
+
+// A Huffman table that declares more than 256 codes would make the decoder write past its tables; the
+// picture is refused before the decoder sees it, while one declaring exactly 256 is only a broken picture.
+TEST(NewsPicture, HuffmanTablesWithTooManyCodesAreRefusedUnread) {
+    const auto original = embedded("ui/assets/news-default.jpg");
+    ASSERT_TRUE(news_picture_texture(original));
+    ASSERT_TRUE(quorvel_ui::jpeg_huffman_tables_fit(original));
+
+    std::size_t table = 0;
+    for (std::size_t i = 2; i + 1 < original.size(); ++i)
+        if (original[i] == 0xFF && original[i + 1] == 0xC4) {
+            table = i;
+            break;
+        }
+    ASSERT_NE(table, 0u);
+    // Marker, length, class and index, then sixteen counts: spread codes over the counts and grow the segment
+    // to hold their symbols, so the declared length stays consistent.
+    const auto with_codes = [&](std::size_t codes) {
+        std::vector<unsigned char> picture(original.begin(), original.begin() + static_cast<long>(table));
+        const std::size_t length = 2 + 17 + codes;
+        picture.insert(picture.end(), {0xFF, 0xC4, static_cast<unsigned char>(length >> 8),
+                                       static_cast<unsigned char>(length & 0xFF), 0x00});
+        for (int count = 0; count < 16; ++count)
+            picture.push_back(
+                static_cast<unsigned char>(codes / 16 + (static_cast<std::size_t>(count) < codes % 16)));
+        picture.insert(picture.end(), codes, 0x01);
+        const std::size_t old_length = original[table + 2] << 8 | original[table + 3];
+        picture.insert(picture.end(), original.begin() + static_cast<long>(table + 2 + old_length),
+                       original.end());
+        return picture;
+    };
+    EXPECT_TRUE(quorvel_ui::jpeg_huffman_tables_fit(with_codes(256)));
+    // A scan may only select tables defined before it: here the picture's first table is renamed away.
+    auto undefined_table = original;
+    undefined_table[table + 4] = 0x03;
+    EXPECT_FALSE(quorvel_ui::jpeg_huffman_tables_fit(undefined_table));
+    EXPECT_FALSE(news_picture_texture(undefined_table));
+    const auto hostile = with_codes(257);
+    EXPECT_FALSE(quorvel_ui::jpeg_huffman_tables_fit(hostile));
+    EXPECT_FALSE(news_picture_texture(hostile));
+    EXPECT_FALSE(news_picture_texture(with_codes(16 * 255)));
 }
 
 } // namespace

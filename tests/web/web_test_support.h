@@ -1,9 +1,10 @@
-// What the web tests share beyond the temporary folders of tests/platform/bundle_fixture.h: SHA-256 of test
-// bodies, the message of a failure, and the test seam pointed at the trusted test authority with the official
+// What the web tests share beyond the temporary folders of tests/platform/bundle_fixture.h and the digests of
+// tests/support/file_digests.h: the message of a failure, patterned bodies, and the test seam pointed at the trusted test authority with the official
 // host sent to a loopback server. Pairs with web_test_support.cpp.
 #pragma once
 
 #include "tests/platform/bundle_fixture.h"
+#include "tests/support/file_digests.h"
 #include "tests/support/tls_test_server.h"
 #include "web/test_seam.h"
 
@@ -22,8 +23,6 @@ std::vector<std::string> folder_entries(const std::filesystem::path& folder);
 // The message of the std::runtime_error that `action` throws, or "(no failure)".
 std::string message_of(const std::function<void()>& action);
 
-std::string sha256_hex(std::string_view bytes);
-std::string read_file(const std::filesystem::path& path);
 // Bytes that differ from one position to the next, so that a shifted or cut body changes the digest.
 std::string patterned_bytes(std::size_t size);
 
