@@ -45,8 +45,8 @@ void gather(Element& parent, Layers& layers) {
         visit(*bar);
 }
 
-// Negative z-index first, then the root and its normal flow, then positioned boxes by z-index (auto counts
-// as 0), each group in tree order.
+// The root's own box first, then positioned descendants of negative z-index, the normal flow, and the other
+// positioned descendants by z-index (auto counts as 0); each group in tree order.
 void paint_order(Element& root, std::vector<Element*>& order) {
     Layers layers;
     gather(root, layers);
@@ -54,9 +54,9 @@ void paint_order(Element& root, std::vector<Element*>& order) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     const auto first_non_negative = std::find_if(layers.stacked.begin(), layers.stacked.end(),
                                                  [](const auto& entry) { return entry.first >= 0; });
+    order.push_back(&root);
     for (auto entry = layers.stacked.begin(); entry != first_non_negative; ++entry)
         paint_order(*entry->second, order);
-    order.push_back(&root);
     order.insert(order.end(), layers.flow.begin(), layers.flow.end());
     for (auto entry = first_non_negative; entry != layers.stacked.end(); ++entry)
         paint_order(*entry->second, order);

@@ -246,6 +246,35 @@ TEST_P(LauncherDrawingTest, LongNewsScrollsInsideThePanelWithTheThemedScrollbar)
                   3);
 }
 
+TEST_P(LauncherDrawingTest, StackingFollowsZIndexThenPositionedAfterTheFlow) {
+    scene->document().Hide();
+    const auto box = [](const char* id, const char* style) {
+        return std::string("<div id=\"") + id + "\" style=\"display: block; width: 60px; height: 60px; " + style +
+               "\"></div>";
+    };
+    Rml::ElementDocument* stack = scene->context().LoadDocumentFromMemory(
+        "<rml><body style=\"display: block; width: 100%; height: 100%; background: #000000;\">" +
+        box("high", "position: absolute; left: 10px; top: 10px; z-index: 2; background: #ff0000;") +
+        box("low", "position: absolute; left: 40px; top: 40px; z-index: 1; background: #00ff00;") +
+        box("moved", "position: relative; left: 150px; top: 30px; background: #0000ff;") +
+        box("flow", "margin-left: 170px; background: #ffff00;") +
+        box("under", "position: absolute; left: 180px; top: 100px; z-index: -1; background: #ff00ff;") +
+        "</body></rml>");
+    ASSERT_NE(stack, nullptr);
+    stack->Show();
+    scene->draw();
+    const auto px = [this](int x, int y) { return window->pixel(x, y); };
+    // A higher z-index wins over tree order.
+    EXPECT_COLOUR(px(55, 55), hex(0xff0000), 0);
+    EXPECT_COLOUR(px(85, 85), hex(0x00ff00), 0);
+    // A positioned box without z-index lies over the normal flow that follows it.
+    EXPECT_COLOUR(px(190, 75), hex(0x0000ff), 0);
+    EXPECT_COLOUR(px(220, 75), hex(0xffff00), 0);
+    // A negative z-index lies under the flow but over the root's background.
+    EXPECT_COLOUR(px(200, 110), hex(0xffff00), 0);
+    EXPECT_COLOUR(px(200, 140), hex(0xff00ff), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, LauncherDrawingTest,
                          testing::Values(FrameSize{800, 600, 1}, FrameSize{1600, 1200, 2}),
                          [](const auto& info) {
