@@ -68,42 +68,35 @@ protected:
         const float py = box.position.y + (y < 0 ? box.size.y + dp(y) : dp(y));
         return window->pixel(static_cast<int>(px), static_cast<int>(py));
     }
-    // How many pixels of an element's border box lie within `tolerance` of a colour.
-    int count_near(const char* id, Rgba colour, int tolerance) {
+    // How many pixels of an element's border box pass a test.
+    template <typename Test> int count_pixels(const char* id, Test test) {
         const Rml::LayoutBox& box = element(id).GetLayoutBox();
         const auto frame = window->pixels();
         int count = 0;
         for (int y = static_cast<int>(box.position.y); y < static_cast<int>(box.position.y + box.size.y); ++y)
             for (int x = static_cast<int>(box.position.x); x < static_cast<int>(box.position.x + box.size.x);
                  ++x)
-                if (distance(frame[static_cast<std::size_t>(y) * window->width + x], colour) <= tolerance)
-                    ++count;
+                count += test(frame[static_cast<std::size_t>(y) * window->width + x]) ? 1 : 0;
         return count;
     }
-
-    // How many pixels of an element's border box show `colour` laid over `background` with at least half
-    // coverage: antialiased glyph strokes seldom reach the full colour.
+    int count_near(const char* id, Rgba colour, int tolerance) {
+        return count_pixels(id, [&](Rgba pixel) { return distance(pixel, colour) <= tolerance; });
+    }
+    // Pixels showing `colour` laid over `background` with at least half coverage: antialiased glyph strokes
+    // seldom reach the full colour.
     int count_text(const char* id, Rgba colour, Rgba background) {
-        const Rml::LayoutBox& box = element(id).GetLayoutBox();
-        const auto frame = window->pixels();
-        int count = 0;
-        for (int y = static_cast<int>(box.position.y); y < static_cast<int>(box.position.y + box.size.y); ++y)
-            for (int x = static_cast<int>(box.position.x); x < static_cast<int>(box.position.x + box.size.x);
-                 ++x) {
-                const Rgba pixel = frame[static_cast<std::size_t>(y) * window->width + x];
-                for (const float share : {0.5f, 0.625f, 0.75f, 0.875f, 1.0f}) {
-                    const auto mix = [share](int over, int under) {
-                        return static_cast<std::uint8_t>(under + (over - under) * share + 0.5f);
-                    };
-                    const Rgba expected{mix(colour.r, background.r), mix(colour.g, background.g),
-                                        mix(colour.b, background.b), 255};
-                    if (distance(pixel, expected) <= 12) {
-                        ++count;
-                        break;
-                    }
-                }
+        return count_pixels(id, [&](Rgba pixel) {
+            for (const float share : {0.5f, 0.625f, 0.75f, 0.875f, 1.0f}) {
+                const auto mix = [share](int over, int under) {
+                    return static_cast<std::uint8_t>(under + (over - under) * share + 0.5f);
+                };
+                const Rgba expected{mix(colour.r, background.r), mix(colour.g, background.g),
+                                    mix(colour.b, background.b), 255};
+                if (distance(pixel, expected) <= 12)
+                    return true;
             }
-        return count;
+            return false;
+        });
     }
 
     std::unique_ptr<quorvel_test::GlTestWindow> window;
@@ -249,8 +242,8 @@ TEST_P(LauncherDrawingTest, LongNewsScrollsInsideThePanelWithTheThemedScrollbar)
 TEST_P(LauncherDrawingTest, StackingFollowsZIndexThenPositionedAfterTheFlow) {
     scene->document().Hide();
     const auto box = [](const char* id, const char* style) {
-        return std::string("<div id=\"") + id + "\" style=\"display: block; width: 60px; height: 60px; " + style +
-               "\"></div>";
+        return std::string("<div id=\"") + id + "\" style=\"display: block; width: 60px; height: 60px; " +
+               style + "\"></div>";
     };
     Rml::ElementDocument* stack = scene->context().LoadDocumentFromMemory(
         "<rml><body style=\"display: block; width: 100%; height: 100%; background: #000000;\">" +
