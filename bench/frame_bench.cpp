@@ -21,21 +21,32 @@ double process_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Milliseconds of CPU time per frame: the median of several batches of frames.
-double per_frame(const std::function<void()>& frame) {
-    constexpr int batches = 9;
-    constexpr int frames = 60;
-    for (int i = 0; i < frames; ++i)
-        frame();
-    std::vector<double> samples;
-    for (int batch = 0; batch < batches; ++batch) {
-        const double start = process_seconds();
+double median(std::vector<double> samples) {
+    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2),
+                     samples.end());
+    return samples[samples.size() / 2];
+}
+
+// Milliseconds of CPU time per frame of each kind: batches of the kinds take turns, so that both see the
+// same load on the machine, and each figure is the median of its batches.
+std::vector<double> per_frame(const std::vector<std::function<void()>>& kinds) {
+    constexpr int batches = 15;
+    constexpr int frames = 40;
+    for (const auto& frame : kinds)
         for (int i = 0; i < frames; ++i)
             frame();
-        samples.push_back((process_seconds() - start) * 1000 / frames);
-    }
-    std::nth_element(samples.begin(), samples.begin() + batches / 2, samples.end());
-    return samples[batches / 2];
+    std::vector<std::vector<double>> samples(kinds.size());
+    for (int batch = 0; batch < batches; ++batch)
+        for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+            const double start = process_seconds();
+            for (int i = 0; i < frames; ++i)
+                kinds[kind]();
+            samples[kind].push_back((process_seconds() - start) * 1000 / frames);
+        }
+    std::vector<double> medians;
+    for (const auto& kind : samples)
+        medians.push_back(median(kind));
+    return medians;
 }
 
 } // namespace
@@ -48,23 +59,26 @@ int main() {
     rml_test::LauncherScene scene(width, height, 1);
     rml_test::CountingRenderer& renderer = scene.renderer();
 
-    const double bare = per_frame([&] {
-        renderer.SetViewport(width, height);
-        renderer.Clear();
-        renderer.BeginFrame();
-        renderer.EndFrame();
-        SDL_GL_SwapWindow(window.window());
+    const std::vector<double> figures = per_frame({
+        [&] {
+            renderer.SetViewport(width, height);
+            renderer.Clear();
+            renderer.BeginFrame();
+            renderer.EndFrame();
+            SDL_GL_SwapWindow(window.window());
+        },
+        [&] {
+            scene.draw();
+            SDL_GL_SwapWindow(window.window());
+        },
+        // The indeterminate progress bar moves every frame, as it does while the launcher checks.
+        [&] {
+            scene.clock().now += 1.0 / 60;
+            scene.draw();
+            SDL_GL_SwapWindow(window.window());
+        },
     });
-    const double launcher = per_frame([&] {
-        scene.draw();
-        SDL_GL_SwapWindow(window.window());
-    });
-    // The indeterminate progress bar moves every frame, as it does while the launcher checks.
-    const double animated = per_frame([&] {
-        scene.clock().now += 1.0 / 60;
-        scene.draw();
-        SDL_GL_SwapWindow(window.window());
-    });
+    const double bare = figures[0], launcher = figures[1], animated = figures[2];
     std::printf("bare clear-and-swap frame:      %.3f ms CPU\n", bare);
     std::printf("launcher frame:                 %.3f ms CPU (%.2fx the bare frame)\n", launcher,
                 launcher / bare);

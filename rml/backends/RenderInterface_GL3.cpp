@@ -4,7 +4,9 @@
 
 #include "rml/backends/RenderInterface_GL3_Loader.h"
 
+#include <cmath>
 #include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 namespace Rml::GL3 {
@@ -47,9 +49,10 @@ void main() {
 
 enum Attribute : GLuint { position_attribute, colour_attribute, tex_coord_attribute };
 
-// The triangles whose three corners are opaque come first: untextured, they are drawn without blending,
-// which saves a software renderer the read of every covered pixel. Moving them ahead of the translucent
-// ones is exact for geometry whose triangles do not overlap, such as box geometry's rings and fill.
+// In large geometry the triangles whose three corners are opaque come first: untextured, they are drawn
+// without blending, which saves a software renderer the read of every covered pixel. Moving them ahead of
+// the translucent ones is exact for geometry whose triangles do not overlap, such as box geometry's rings
+// and fill.
 struct CompiledGeometry {
     std::vector<Vertex> vertices;
     std::vector<int> indices;
@@ -125,6 +128,8 @@ struct RendererState {
     std::vector<Vertex> frame_vertices;
     std::vector<GLuint> frame_indices;
     std::vector<DrawRange> ranges;
+    // Textures without a translucent texel, which opaque geometry draws without blending (pictures).
+    std::unordered_set<GLuint> opaque_textures;
 
     void flush();
     GLuint create_texture(const byte* pixels, int width, int height) const;
@@ -137,7 +142,11 @@ GLuint RendererState::create_texture(const byte* pixels, int width, int height) 
     f.BindTexture(GL_TEXTURE_2D, texture);
     f.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     f.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // Pictures are drawn smaller than they are (the hero at 40 %, news pictures at 44 of 64 pixels); mipmaps
+    // keep their edges from breaking up into jagged steps. Drawn at their own size (glyphs) they sample the
+    // full-size level.
+    f.GenerateMipmap(GL_TEXTURE_2D);
+    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -294,21 +303,32 @@ Rml::CompiledGeometryHandle RenderInterface_GL3::CompileGeometry(Rml::Span<const
     for (int index : indices)
         if (index < 0 || static_cast<std::size_t>(index) >= vertices.size())
             return 0;
-    auto geometry = new Rml::GL3::CompiledGeometry{{vertices.begin(), vertices.end()}, {}, 0};
-    geometry->indices.reserve(indices.size());
+    auto geometry = new Rml::GL3::CompiledGeometry{
+        {vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}, 0};
     const auto opaque = [&vertices](int index) {
         return vertices[static_cast<std::size_t>(index)].colour.alpha == 255;
     };
-    std::vector<int> translucent;
+    std::vector<int> solid, translucent;
+    float solid_area = 0;
     for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
-        const bool solid = opaque(indices[i]) && opaque(indices[i + 1]) && opaque(indices[i + 2]);
-        (solid ? geometry->indices : translucent)
-            .insert((solid ? geometry->indices : translucent).end(),
-                    indices.begin() + static_cast<std::ptrdiff_t>(i),
-                    indices.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        const int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        const bool is_solid = opaque(a) && opaque(b) && opaque(c);
+        (is_solid ? solid : translucent).insert((is_solid ? solid : translucent).end(), {a, b, c});
+        if (is_solid) {
+            const Rml::Vector2f u = vertices[static_cast<std::size_t>(b)].position -
+                                    vertices[static_cast<std::size_t>(a)].position;
+            const Rml::Vector2f v = vertices[static_cast<std::size_t>(c)].position -
+                                    vertices[static_cast<std::size_t>(a)].position;
+            solid_area += std::abs(u.x * v.y - u.y * v.x) / 2;
+        }
     }
-    geometry->opaque_index_count = geometry->indices.size();
-    geometry->indices.insert(geometry->indices.end(), translucent.begin(), translucent.end());
+    // Below this many pixels the saving does not pay for the extra draw call.
+    constexpr float worth_splitting = 64 * 64;
+    if (solid_area >= worth_splitting && indices.size() % 3 == 0) {
+        geometry->indices = std::move(solid);
+        geometry->opaque_index_count = geometry->indices.size();
+        geometry->indices.insert(geometry->indices.end(), translucent.begin(), translucent.end());
+    }
     return reinterpret_cast<Rml::CompiledGeometryHandle>(geometry);
 }
 
@@ -325,8 +345,8 @@ void RenderInterface_GL3::RenderGeometry(Rml::CompiledGeometryHandle handle, Rml
         vertex.position = vertex.position + translation;
         state->frame_vertices.push_back(vertex);
     }
-    // A texture may be translucent anywhere, so textured geometry is always blended.
-    const std::size_t opaque_count = texture_name ? 0 : geometry.opaque_index_count;
+    const std::size_t opaque_count =
+        !texture_name || state->opaque_textures.contains(texture_name) ? geometry.opaque_index_count : 0;
     const auto append = [&](std::size_t first, std::size_t count, bool blend) {
         if (count == 0)
             return;
@@ -360,7 +380,13 @@ Rml::TextureHandle RenderInterface_GL3::GenerateTexture(Rml::Span<const Rml::byt
     if (!*this || width <= 0 || height <= 0 ||
         source_data.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
         return 0;
-    return state->create_texture(source_data.data(), width, height);
+    const GLuint texture = state->create_texture(source_data.data(), width, height);
+    bool opaque = true;
+    for (std::size_t alpha = 3; opaque && alpha < static_cast<std::size_t>(width) * height * 4; alpha += 4)
+        opaque = source_data[alpha] == 255;
+    if (texture && opaque)
+        state->opaque_textures.insert(texture);
+    return texture;
 }
 
 void RenderInterface_GL3::ReleaseTexture(Rml::TextureHandle texture_handle) {
@@ -369,6 +395,7 @@ void RenderInterface_GL3::ReleaseTexture(Rml::TextureHandle texture_handle) {
     // Geometry gathered this frame may still sample the texture.
     state->flush();
     const auto texture = static_cast<GLuint>(texture_handle);
+    state->opaque_textures.erase(texture);
     gl().DeleteTextures(1, &texture);
 }
 
