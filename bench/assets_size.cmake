@@ -1,6 +1,10 @@
 # Prints the stripped size of the program that holds the embedded files and the engine's backends, the size of
 # a bare C++ program, and the difference and ratio between them.
 # Run as: cmake -DPROBE=<program> -DBASELINE=<program> -DSTRIP=<strip> -DWORK=<folder> -P assets_size.cmake
+# WHAT names the probe in the report.
+if(NOT DEFINED WHAT)
+    set(WHAT "embedded files + backends")
+endif()
 file(MAKE_DIRECTORY "${WORK}")
 foreach(name PROBE BASELINE)
     get_filename_component(base "${${name}}" NAME)
@@ -14,7 +18,7 @@ math(EXPR ratio_whole "${ratio_tenths} / 10")
 math(EXPR ratio_fraction "${ratio_tenths} % 10")
 math(EXPR limit "3 * 1024 * 1024")
 math(EXPR share_percent "${PROBE_size} * 100 / ${limit}")
-message("embedded files + backends, stripped: ${PROBE_size} bytes")
+message("${WHAT}, stripped: ${PROBE_size} bytes")
 message("bare C++ program, stripped:          ${BASELINE_size} bytes")
-message("added by the files and backends:     ${added} bytes (${ratio_whole}.${ratio_fraction}x the bare program)")
+message("added over the bare program:         ${added} bytes (${ratio_whole}.${ratio_fraction}x the bare program)")
 message("share of the 3 MiB program budget:   ${share_percent} %")

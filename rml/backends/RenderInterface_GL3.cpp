@@ -4,7 +4,9 @@
 
 #include "rml/backends/RenderInterface_GL3_Loader.h"
 
+#include <cmath>
 #include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 namespace Rml::GL3 {
@@ -35,16 +37,32 @@ void main() {
 }
 )";
 
+// Untextured geometry (most of a document) skips the texture fetch, the costliest step per fragment on a
+// software renderer.
+constexpr const char* colour_fragment_shader_source = R"(#version 330 core
+in vec4 colour;
+out vec4 final_colour;
+void main() {
+    final_colour = colour;
+}
+)";
+
 enum Attribute : GLuint { position_attribute, colour_attribute, tex_coord_attribute };
 
+// In large geometry the triangles whose three corners are opaque come first: untextured, they are drawn
+// without blending, which saves a software renderer the read of every covered pixel. Moving them ahead of
+// the translucent ones is exact for geometry whose triangles do not overlap, such as box geometry's rings
+// and fill.
 struct CompiledGeometry {
     std::vector<Vertex> vertices;
     std::vector<int> indices;
+    std::size_t opaque_index_count = 0;
 };
 
-// A run of indices drawn with one texture and one scissor state.
+// A run of indices drawn with one texture (0: untextured), one blending state and one scissor state.
 struct DrawRange {
     GLuint texture = 0;
+    bool blend = true;
     bool scissor = false;
     Rectanglei region;
     std::size_t first_index = 0;
@@ -65,11 +83,10 @@ GLuint compile_shader(GLenum type, const char* source) {
     return shader;
 }
 
-GLuint build_program() {
+GLuint build_program(const char* fragment_source) {
     const Functions& f = gl();
     const GLuint vertex_shader = compile_shader(GL_VERTEX_SHADER, vertex_shader_source);
-    const GLuint fragment_shader =
-        vertex_shader ? compile_shader(GL_FRAGMENT_SHADER, fragment_shader_source) : 0;
+    const GLuint fragment_shader = vertex_shader ? compile_shader(GL_FRAGMENT_SHADER, fragment_source) : 0;
     if (!fragment_shader) {
         if (vertex_shader)
             f.DeleteShader(vertex_shader);
@@ -97,13 +114,13 @@ GLuint build_program() {
 } // namespace
 
 struct RendererState {
-    GLuint program = 0;
+    GLuint program = 0; // textured
     GLint viewport_uniform = -1;
+    GLuint colour_program = 0; // untextured
+    GLint colour_viewport_uniform = -1;
     GLuint vertex_array = 0;
     GLuint vertex_buffer = 0;
     GLuint index_buffer = 0;
-    // Untextured geometry samples this opaque white pixel, so every draw uses the same program.
-    GLuint white_texture = 0;
     int viewport_width = 1;
     int viewport_height = 1;
     bool scissor_enabled = false;
@@ -111,6 +128,8 @@ struct RendererState {
     std::vector<Vertex> frame_vertices;
     std::vector<GLuint> frame_indices;
     std::vector<DrawRange> ranges;
+    // Textures without a translucent texel, which opaque geometry draws without blending (pictures).
+    std::unordered_set<GLuint> opaque_textures;
 
     void flush();
     GLuint create_texture(const byte* pixels, int width, int height) const;
@@ -123,7 +142,11 @@ GLuint RendererState::create_texture(const byte* pixels, int width, int height) 
     f.BindTexture(GL_TEXTURE_2D, texture);
     f.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     f.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // Pictures are drawn smaller than they are (the hero at 40 %, news pictures at 44 of 64 pixels); mipmaps
+    // keep their edges from breaking up into jagged steps. Drawn at their own size (glyphs) they sample the
+    // full-size level.
+    f.GenerateMipmap(GL_TEXTURE_2D);
+    f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -139,11 +162,17 @@ void RendererState::flush() {
     f.Disable(GL_CULL_FACE);
     f.Disable(GL_STENCIL_TEST);
     f.Enable(GL_BLEND);
+    bool blending = true;
     f.BlendEquation(GL_FUNC_ADD);
     // Colours arrive premultiplied by alpha.
     f.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const auto width = static_cast<float>(viewport_width);
+    const auto height = static_cast<float>(viewport_height);
+    f.UseProgram(colour_program);
+    f.Uniform2f(colour_viewport_uniform, width, height);
     f.UseProgram(program);
-    f.Uniform2f(viewport_uniform, static_cast<float>(viewport_width), static_cast<float>(viewport_height));
+    f.Uniform2f(viewport_uniform, width, height);
+    GLuint current_program = program;
     f.ActiveTexture(GL_TEXTURE0);
     f.BindVertexArray(vertex_array);
     f.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer);
@@ -160,7 +189,20 @@ void RendererState::flush() {
         } else {
             f.Disable(GL_SCISSOR_TEST);
         }
-        f.BindTexture(GL_TEXTURE_2D, range.texture);
+        const GLuint wanted_program = range.texture ? program : colour_program;
+        if (wanted_program != current_program) {
+            f.UseProgram(wanted_program);
+            current_program = wanted_program;
+        }
+        if (range.texture)
+            f.BindTexture(GL_TEXTURE_2D, range.texture);
+        if (range.blend != blending) {
+            if (range.blend)
+                f.Enable(GL_BLEND);
+            else
+                f.Disable(GL_BLEND);
+            blending = range.blend;
+        }
         f.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.index_count), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(range.first_index * sizeof(GLuint)));
     }
@@ -179,10 +221,17 @@ RenderInterface_GL3::RenderInterface_GL3() : state(std::make_unique<Rml::GL3::Re
     if (!gl().CreateShader)
         return;
     const Rml::GL3::Functions& f = gl();
-    state->program = Rml::GL3::build_program();
-    if (!state->program)
+    state->program = Rml::GL3::build_program(Rml::GL3::fragment_shader_source);
+    state->colour_program =
+        state->program ? Rml::GL3::build_program(Rml::GL3::colour_fragment_shader_source) : 0;
+    if (!state->colour_program) {
+        if (state->program)
+            f.DeleteProgram(state->program);
+        state->program = 0;
         return;
+    }
     state->viewport_uniform = f.GetUniformLocation(state->program, "viewport");
+    state->colour_viewport_uniform = f.GetUniformLocation(state->colour_program, "viewport");
     f.UseProgram(state->program);
     f.Uniform1i(f.GetUniformLocation(state->program, "picture"), 0);
     f.UseProgram(0);
@@ -204,9 +253,6 @@ RenderInterface_GL3::RenderInterface_GL3() : state(std::make_unique<Rml::GL3::Re
                           reinterpret_cast<const void*>(offsetof(Rml::Vertex, tex_coord)));
     f.BindVertexArray(0);
     f.BindBuffer(GL_ARRAY_BUFFER, 0);
-
-    const Rml::byte white[4] = {255, 255, 255, 255};
-    state->white_texture = state->create_texture(white, 1, 1);
 }
 
 RenderInterface_GL3::~RenderInterface_GL3() {
@@ -214,11 +260,11 @@ RenderInterface_GL3::~RenderInterface_GL3() {
     if (!state->program || !gl().DeleteProgram)
         return;
     const Rml::GL3::Functions& f = gl();
-    f.DeleteTextures(1, &state->white_texture);
     f.DeleteBuffers(1, &state->index_buffer);
     f.DeleteBuffers(1, &state->vertex_buffer);
     f.DeleteVertexArrays(1, &state->vertex_array);
     f.DeleteProgram(state->program);
+    f.DeleteProgram(state->colour_program);
 }
 
 RenderInterface_GL3::operator bool() const {
@@ -257,8 +303,32 @@ Rml::CompiledGeometryHandle RenderInterface_GL3::CompileGeometry(Rml::Span<const
     for (int index : indices)
         if (index < 0 || static_cast<std::size_t>(index) >= vertices.size())
             return 0;
-    auto geometry =
-        new Rml::GL3::CompiledGeometry{{vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}};
+    auto geometry = new Rml::GL3::CompiledGeometry{
+        {vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}, 0};
+    const auto opaque = [&vertices](int index) {
+        return vertices[static_cast<std::size_t>(index)].colour.alpha == 255;
+    };
+    std::vector<int> solid, translucent;
+    float solid_area = 0;
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        const bool is_solid = opaque(a) && opaque(b) && opaque(c);
+        (is_solid ? solid : translucent).insert((is_solid ? solid : translucent).end(), {a, b, c});
+        if (is_solid) {
+            const Rml::Vector2f u = vertices[static_cast<std::size_t>(b)].position -
+                                    vertices[static_cast<std::size_t>(a)].position;
+            const Rml::Vector2f v = vertices[static_cast<std::size_t>(c)].position -
+                                    vertices[static_cast<std::size_t>(a)].position;
+            solid_area += std::abs(u.x * v.y - u.y * v.x) / 2;
+        }
+    }
+    // Below this many pixels the saving does not pay for the extra draw call.
+    constexpr float worth_splitting = 64 * 64;
+    if (solid_area >= worth_splitting && indices.size() % 3 == 0) {
+        geometry->indices = std::move(solid);
+        geometry->opaque_index_count = geometry->indices.size();
+        geometry->indices.insert(geometry->indices.end(), translucent.begin(), translucent.end());
+    }
     return reinterpret_cast<Rml::CompiledGeometryHandle>(geometry);
 }
 
@@ -269,22 +339,31 @@ void RenderInterface_GL3::RenderGeometry(Rml::CompiledGeometryHandle handle, Rml
     const auto& geometry = *reinterpret_cast<const Rml::GL3::CompiledGeometry*>(handle);
     if (geometry.indices.empty())
         return;
-    const GLuint texture_name = texture ? static_cast<GLuint>(texture) : state->white_texture;
-    auto& ranges = state->ranges;
-    const bool continues = !ranges.empty() && ranges.back().texture == texture_name &&
-                           ranges.back().scissor == state->scissor_enabled &&
-                           (!state->scissor_enabled || ranges.back().region == state->scissor_region);
-    if (!continues)
-        ranges.push_back(
-            {texture_name, state->scissor_enabled, state->scissor_region, state->frame_indices.size(), 0});
+    const auto texture_name = static_cast<GLuint>(texture);
     const auto base = static_cast<GLuint>(state->frame_vertices.size());
     for (Rml::Vertex vertex : geometry.vertices) {
         vertex.position = vertex.position + translation;
         state->frame_vertices.push_back(vertex);
     }
-    for (int index : geometry.indices)
-        state->frame_indices.push_back(base + static_cast<GLuint>(index));
-    ranges.back().index_count += geometry.indices.size();
+    const std::size_t opaque_count =
+        !texture_name || state->opaque_textures.contains(texture_name) ? geometry.opaque_index_count : 0;
+    const auto append = [&](std::size_t first, std::size_t count, bool blend) {
+        if (count == 0)
+            return;
+        auto& ranges = state->ranges;
+        const bool continues = !ranges.empty() && ranges.back().texture == texture_name &&
+                               ranges.back().blend == blend &&
+                               ranges.back().scissor == state->scissor_enabled &&
+                               (!state->scissor_enabled || ranges.back().region == state->scissor_region);
+        if (!continues)
+            ranges.push_back({texture_name, blend, state->scissor_enabled, state->scissor_region,
+                              state->frame_indices.size(), 0});
+        for (std::size_t i = first; i < first + count; ++i)
+            state->frame_indices.push_back(base + static_cast<GLuint>(geometry.indices[i]));
+        ranges.back().index_count += count;
+    };
+    append(0, opaque_count, false);
+    append(opaque_count, geometry.indices.size() - opaque_count, true);
 }
 
 void RenderInterface_GL3::ReleaseGeometry(Rml::CompiledGeometryHandle handle) {
@@ -301,7 +380,13 @@ Rml::TextureHandle RenderInterface_GL3::GenerateTexture(Rml::Span<const Rml::byt
     if (!*this || width <= 0 || height <= 0 ||
         source_data.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
         return 0;
-    return state->create_texture(source_data.data(), width, height);
+    const GLuint texture = state->create_texture(source_data.data(), width, height);
+    bool opaque = true;
+    for (std::size_t alpha = 3; opaque && alpha < static_cast<std::size_t>(width) * height * 4; alpha += 4)
+        opaque = source_data[alpha] == 255;
+    if (texture && opaque)
+        state->opaque_textures.insert(texture);
+    return texture;
 }
 
 void RenderInterface_GL3::ReleaseTexture(Rml::TextureHandle texture_handle) {
@@ -310,6 +395,7 @@ void RenderInterface_GL3::ReleaseTexture(Rml::TextureHandle texture_handle) {
     // Geometry gathered this frame may still sample the texture.
     state->flush();
     const auto texture = static_cast<GLuint>(texture_handle);
+    state->opaque_textures.erase(texture);
     gl().DeleteTextures(1, &texture);
 }
 

@@ -12,6 +12,10 @@ namespace RmlGL3 {
 // Loads the OpenGL functions of the current context; false (with "Failed to initialize OpenGL context." in
 // out_message) when there is no current 3.3 context. Call before constructing a RenderInterface_GL3.
 bool Initialize(Rml::String* out_message = nullptr);
+// Asks SDL for the context this renderer draws in: OpenGL 3.3 core, forward-compatible, double-buffered and
+// without a depth buffer (the renderer uses none, and without one Mesa's software renderer fills rectangles
+// on its fast path). Call after SDL_Init and before the window is created.
+void RequestContextAttributes();
 void Shutdown();
 
 } // namespace RmlGL3

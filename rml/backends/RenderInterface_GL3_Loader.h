@@ -34,6 +34,7 @@ namespace Rml::GL3 {
     X(PFNGLGENBUFFERSPROC, GenBuffers)                                                                       \
     X(PFNGLGENTEXTURESPROC, GenTextures)                                                                     \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                                             \
+    X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                                                               \
     X(PFNGLGETERRORPROC, GetError)                                                                           \
     X(PFNGLGETINTEGERVPROC, GetIntegerv)                                                                     \
     X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                                                   \

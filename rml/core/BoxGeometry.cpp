@@ -165,7 +165,52 @@ public:
         }
     }
 
+    // The part between the corners is one rectangle of two triangles, which software renderers fill
+    // fastest; the rounded caps above and below it are fans from the middle of their straight edge. Colours
+    // vary only with y, so the gradient stays exact across the pieces.
     void add_fill(const RoundedRect& area, const std::array<int, 4>& segments) {
+        const auto& r = area.radii;
+        const float band_top = area.top_edge + std::max(r[0].y, r[1].y);
+        const float band_bottom = area.bottom_edge - std::max(r[3].y, r[2].y);
+        if (!(band_top < band_bottom)) {
+            add_fan(area, segments);
+            return;
+        }
+        const int a = add_vertex({area.left_edge, band_top}, background_at(band_top));
+        const int b = add_vertex({area.right_edge, band_top}, background_at(band_top));
+        const int c = add_vertex({area.left_edge, band_bottom}, background_at(band_bottom));
+        const int d = add_vertex({area.right_edge, band_bottom}, background_at(band_bottom));
+        add_triangle(a, b, c);
+        add_triangle(c, b, d);
+        const float middle = (area.left_edge + area.right_edge) / 2;
+        add_cap(area, segments, 0, band_top, middle);
+        add_cap(area, segments, 2, band_bottom, middle);
+    }
+
+    // The cap beyond a horizontal line: the two corners starting at `first_corner` (0: the top ones, 2: the
+    // bottom ones) and the straight side pieces down (or up) to the line.
+    void add_cap(const RoundedRect& area, const std::array<int, 4>& segments, int first_corner, float line,
+                 float middle) {
+        const bool top = first_corner == 0;
+        const float near_edge = top ? area.left_edge : area.right_edge;
+        const float far_edge = top ? area.right_edge : area.left_edge;
+        std::vector<Vector2f> points{{near_edge, line}};
+        for (int corner = first_corner; corner < first_corner + 2; ++corner)
+            for (int i = 0; i <= segments[corner]; ++i)
+                points.push_back(corner_point(area, corner, i, segments[corner]));
+        points.push_back({far_edge, line});
+        const int centre = add_vertex({middle, line}, background_at(line));
+        int previous = -1;
+        for (const Vector2f& point : points) {
+            const int next = add_vertex(point, background_at(point.y));
+            if (previous >= 0)
+                add_triangle(centre, previous, next);
+            previous = next;
+        }
+    }
+
+    // A box too small for a straight part between its corners (a dot): one fan from the middle.
+    void add_fan(const RoundedRect& area, const std::array<int, 4>& segments) {
         const Vector2f centre{(area.left_edge + area.right_edge) / 2, (area.top_edge + area.bottom_edge) / 2};
         const int first = add_vertex(centre, background_at(centre.y));
         for (int corner = 0; corner < 4; ++corner)

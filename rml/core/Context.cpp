@@ -8,6 +8,7 @@
 #include "rml/core/ElementFactory.h"
 #include "rml/core/ElementFormControlInput.h"
 #include "rml/core/FileInterface.h"
+#include "rml/core/GlyphAtlas.h"
 #include "rml/core/LayoutEngine.h"
 #include "rml/core/MarkupParser.h"
 #include "rml/core/StyleEngine.h"

@@ -14,6 +14,7 @@ namespace Rml {
 
 class Element;
 class ElementDocument;
+class GlyphAtlas;
 class RenderInterface;
 
 class Context {
@@ -49,6 +50,11 @@ public:
     // an API call).
     double GetNextUpdateDelay() const;
 
+    // Draws the shown documents as the last Update laid them out, through the render interface: between the
+    // renderer's begin and end of a frame. Geometry is compiled once per element and rebuilt only when its
+    // style or layout changes.
+    void Render();
+
     RenderInterface* GetRenderInterface() const { return render_interface; }
 
     // Input. Coordinates are in context pixels. Each returns true when the event was not consumed by the
@@ -81,6 +87,8 @@ private:
     Vector2i dimensions;
     float dp_ratio = 1;
     RenderInterface* render_interface;
+    // Declared before the documents, so that it outlives the geometry that refers to its pages.
+    std::unique_ptr<GlyphAtlas> glyph_atlas;
     std::vector<std::unique_ptr<ElementDocument>> documents;
     Element* hover = nullptr;
     Element* focus = nullptr;

@@ -5,6 +5,7 @@
 #include "rml/core/Context.h"
 #include "rml/core/ElementDocument.h"
 #include "rml/core/ElementFactory.h"
+#include "rml/core/ElementGeometry.h"
 #include "rml/core/ElementStyle.h"
 #include "rml/core/Event.h"
 #include "rml/core/EventListener.h"

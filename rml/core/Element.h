@@ -17,6 +17,7 @@ namespace Rml {
 class Context;
 class Element;
 class ElementDocument;
+class ElementGeometry;
 class ElementStyle;
 class EventListener;
 
@@ -155,6 +156,8 @@ private:
     std::shared_ptr<bool> alive;
     ComputedValues computed;
     LayoutBox layout_box;
+    // What the element draws, compiled on its first Context::Render.
+    std::unique_ptr<ElementGeometry> geometry;
 };
 
 } // namespace Rml

@@ -1,0 +1,206 @@
+// Building and drawing the cached geometry of one element. Pairs with ElementGeometry.h, BoxGeometry.h and
+// GlyphAtlas.h.
+#include "rml/core/ElementGeometry.h"
+
+#include "rml/core/BoxGeometry.h"
+#include "rml/core/Element.h"
+#include "rml/core/ElementImage.h"
+#include "rml/core/GlyphAtlas.h"
+#include "rml/core/RenderInterface.h"
+#include "rml/core/Utf8.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace Rml {
+namespace {
+
+ColourbPremultiplied premultiply(Colourb colour) {
+    const unsigned a = colour.alpha;
+    auto scale = [a](byte c) { return static_cast<byte>((c * a + 127) / 255); };
+    return {scale(colour.red), scale(colour.green), scale(colour.blue), colour.alpha};
+}
+
+Vector2f rounded(Vector2f point) {
+    return {std::round(point.x), std::round(point.y)};
+}
+
+void append(BoxGeometry& to, const BoxGeometry& from) {
+    const int base = static_cast<int>(to.vertices.size());
+    to.vertices.insert(to.vertices.end(), from.vertices.begin(), from.vertices.end());
+    for (const int index : from.indices)
+        to.indices.push_back(base + index);
+}
+
+void add_quad(BoxGeometry& geometry, Vector2f top_left, Vector2f bottom_right, Vector2f tex_min,
+              Vector2f tex_max, ColourbPremultiplied colour) {
+    const int base = static_cast<int>(geometry.vertices.size());
+    geometry.vertices.push_back({top_left, colour, tex_min});
+    geometry.vertices.push_back({{bottom_right.x, top_left.y}, colour, {tex_max.x, tex_min.y}});
+    geometry.vertices.push_back({{top_left.x, bottom_right.y}, colour, {tex_min.x, tex_max.y}});
+    geometry.vertices.push_back({bottom_right, colour, tex_max});
+    geometry.indices.insert(geometry.indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+}
+
+} // namespace
+
+ElementGeometry::~ElementGeometry() {
+    release(box_geometry);
+    release(image_geometry);
+    release_text();
+}
+
+void ElementGeometry::release(CompiledGeometryHandle& geometry) {
+    if (geometry)
+        render_interface.ReleaseGeometry(geometry);
+    geometry = 0;
+}
+
+void ElementGeometry::release_text() {
+    for (TextPart& part : text_parts)
+        release(part.geometry);
+    text_parts.clear();
+}
+
+void ElementGeometry::update(Element& element, GlyphAtlas& atlas) {
+    if (element.IsTextNode()) {
+        update_text(element, atlas);
+        return;
+    }
+    update_box(element);
+    if (auto* image = dynamic_cast<ElementImage*>(&element); image && image->GetTexture())
+        update_image(element);
+    else if (has_image) {
+        release(image_geometry);
+        has_image = false;
+    }
+}
+
+void ElementGeometry::update_box(const Element& element) {
+    const ComputedValues& values = element.GetComputedValues();
+    const LayoutBox& box = element.GetLayoutBox();
+    BoxKey key;
+    // Boxes are drawn on whole pixels, so that one-pixel borders and the edges between boxes stay sharp.
+    key.size = rounded(box.position + box.size) - rounded(box.position);
+    key.border_widths = {box.border.top, box.border.right, box.border.bottom, box.border.left};
+    std::copy(std::begin(values.border_colour), std::end(values.border_colour), key.border_colours.begin());
+    std::copy(std::begin(values.border_radius), std::end(values.border_radius), key.border_radii.begin());
+    key.background = values.background_colour;
+    key.decorator = values.decorator;
+    if (has_box && key == box_key)
+        return;
+    release(box_geometry);
+    box_key = key;
+    has_box = true;
+
+    BoxStyle style;
+    style.size = key.size;
+    style.border_widths = key.border_widths;
+    style.border_colours = key.border_colours;
+    style.border_radii = key.border_radii;
+    BoxGeometry geometry;
+    if (!key.decorator.present || key.background.alpha > 0) {
+        style.background_top = style.background_bottom = key.background;
+        geometry = GenerateBoxGeometry(style);
+    }
+    if (key.decorator.present) {
+        // The gradient paints the padding box, over the background colour when there is one.
+        BoxStyle gradient = style;
+        gradient.background_top = key.decorator.top;
+        gradient.background_bottom = key.decorator.bottom;
+        if (!geometry.vertices.empty() || key.background.alpha > 0) {
+            const auto& w = key.border_widths;
+            gradient.position = {w[Left], w[Top]};
+            gradient.size = {key.size.x - w[Left] - w[Right], key.size.y - w[Top] - w[Bottom]};
+            gradient.border_widths = {};
+            const std::array<float, 4> inward{std::max(w[Top], w[Left]), std::max(w[Top], w[Right]),
+                                              std::max(w[Bottom], w[Right]), std::max(w[Bottom], w[Left])};
+            for (int corner = 0; corner < 4; ++corner)
+                gradient.border_radii[corner] = std::max(0.0f, key.border_radii[corner] - inward[corner]);
+        }
+        append(geometry, GenerateBoxGeometry(gradient));
+    }
+    if (!geometry.indices.empty())
+        box_geometry = render_interface.CompileGeometry(geometry.vertices, geometry.indices);
+}
+
+void ElementGeometry::update_image(const Element& element) {
+    const LayoutBox& box = element.GetLayoutBox();
+    const ImageKey key{box.content_position() - box.position, box.content_size()};
+    if (has_image && key == image_key)
+        return;
+    release(image_geometry);
+    image_key = key;
+    has_image = true;
+    if (key.size.x <= 0 || key.size.y <= 0)
+        return;
+    BoxGeometry quad;
+    add_quad(quad, key.offset, key.offset + key.size, {0, 0}, {1, 1}, {255, 255, 255, 255});
+    image_geometry = render_interface.CompileGeometry(quad.vertices, quad.indices);
+}
+
+void ElementGeometry::update_text(const Element& element, GlyphAtlas& atlas) {
+    const ComputedValues& values = element.GetComputedValues();
+    const LayoutBox& box = element.GetLayoutBox();
+    TextKey key;
+    key.face = box.runs.empty() ? 0
+                                : GetFontEngine().GetFontFaceHandle(values.font_family, values.font_weight,
+                                                                    values.font_size);
+    key.colour = values.colour;
+    key.letter_spacing = values.letter_spacing;
+    key.runs.reserve(box.runs.size());
+    for (const TextRun& run : box.runs)
+        key.runs.push_back({run.text, run.position - box.position});
+    if (has_text && key == text_key)
+        return;
+    release_text();
+    text_key = std::move(key);
+    has_text = true;
+    if (!text_key.face || text_key.colour.alpha == 0)
+        return;
+
+    FontEngine& fonts = GetFontEngine();
+    const ColourbPremultiplied colour = premultiply(text_key.colour);
+    // Quads are placed on whole pixels from the text node's rounded position, so glyphs stay crisp.
+    const Vector2f origin_fraction = box.position - rounded(box.position);
+    std::map<int, BoxGeometry> pages;
+    for (const RunKey& run : text_key.runs) {
+        Vector2f pen = run.offset + origin_fraction;
+        const float baseline = std::round(pen.y);
+        char32_t prior = 0;
+        for (std::size_t offset = 0; offset < run.text.size();) {
+            const char32_t character = DecodeUtf8(run.text, offset);
+            if (prior)
+                pen.x += fonts.GetKerning(text_key.face, prior, character);
+            const AtlasGlyph& glyph = atlas.glyph(text_key.face, character);
+            if (glyph.drawable) {
+                const Vector2f top_left{std::round(pen.x) + static_cast<float>(glyph.bearing.x),
+                                        baseline - static_cast<float>(glyph.bearing.y)};
+                const Vector2f size{static_cast<float>(glyph.dimensions.x),
+                                    static_cast<float>(glyph.dimensions.y)};
+                add_quad(pages[glyph.page], top_left, top_left + size, glyph.tex_min, glyph.tex_max, colour);
+            }
+            pen.x += fonts.GetAdvance(text_key.face, character) + text_key.letter_spacing;
+            prior = character;
+        }
+    }
+    for (const auto& [page, geometry] : pages)
+        if (const CompiledGeometryHandle handle =
+                render_interface.CompileGeometry(geometry.vertices, geometry.indices))
+            text_parts.push_back({page, handle});
+}
+
+void ElementGeometry::render(Element& element, const GlyphAtlas& atlas) {
+    const LayoutBox& box = element.GetLayoutBox();
+    if (box_geometry)
+        render_interface.RenderGeometry(box_geometry, rounded(box.position), 0);
+    if (image_geometry)
+        if (auto* image = dynamic_cast<ElementImage*>(&element))
+            render_interface.RenderGeometry(image_geometry, box.position, image->GetTexture());
+    for (const TextPart& part : text_parts)
+        if (const TextureHandle texture = atlas.texture(part.page))
+            render_interface.RenderGeometry(part.geometry, rounded(box.position), texture);
+}
+
+} // namespace Rml

@@ -1,0 +1,278 @@
+// The launcher document drawn through the launcher's renderer on the test's X server and read back: palette
+// colours of the chrome, panel and footer, the action button's gradient and disabled look, the gold brand
+// text, the rounded window corners, clipping of the hero picture, and geometry rebuilt only where something
+// changed. Each size leaves a PNG of its frame in the build folder.
+#include "rml/core/Context.h"
+#include "rml/core/Element.h"
+#include "rml/core/ElementDocument.h"
+#include "rml/viewer/png_writer.h"
+#include "tests/rml/launcher_scene.h"
+#include "tests/support/gl_test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using quorvel_test::Rgba;
+
+struct FrameSize {
+    int width, height;
+    float ratio;
+};
+
+void PrintTo(const FrameSize& size, std::ostream* out) {
+    *out << size.width << "x" << size.height << " at ratio " << size.ratio;
+}
+
+Rgba hex(unsigned rgb) {
+    return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+            static_cast<std::uint8_t>(rgb), 255};
+}
+
+int distance(Rgba a, Rgba b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+int brightness(Rgba colour) {
+    return colour.r + colour.g + colour.b;
+}
+
+class LauncherDrawingTest : public testing::TestWithParam<FrameSize> {
+protected:
+    void SetUp() override {
+        const FrameSize size = GetParam();
+        window = std::make_unique<quorvel_test::GlTestWindow>(size.width, size.height);
+        scene = std::make_unique<rml_test::LauncherScene>(size.width, size.height, size.ratio);
+        scene->draw();
+    }
+    void TearDown() override {
+        scene.reset();
+        window.reset();
+    }
+
+    Rml::Element& element(const char* id) {
+        Rml::Element* found = scene->document().GetElementById(id);
+        EXPECT_NE(found, nullptr) << id;
+        return *found;
+    }
+    float dp(float length) const { return length * GetParam().ratio; }
+    // A point of an element's border box, in dp from its top-left corner (negative: from the far edge).
+    Rgba at(const char* id, float x, float y) {
+        const Rml::LayoutBox& box = element(id).GetLayoutBox();
+        const float px = box.position.x + (x < 0 ? box.size.x + dp(x) : dp(x));
+        const float py = box.position.y + (y < 0 ? box.size.y + dp(y) : dp(y));
+        return window->pixel(static_cast<int>(px), static_cast<int>(py));
+    }
+    // How many pixels of an element's border box pass a test.
+    template <typename Test> int count_pixels(const char* id, Test test) {
+        const Rml::LayoutBox& box = element(id).GetLayoutBox();
+        const auto frame = window->pixels();
+        int count = 0;
+        for (int y = static_cast<int>(box.position.y); y < static_cast<int>(box.position.y + box.size.y); ++y)
+            for (int x = static_cast<int>(box.position.x); x < static_cast<int>(box.position.x + box.size.x);
+                 ++x)
+                count += test(frame[static_cast<std::size_t>(y) * window->width + x]) ? 1 : 0;
+        return count;
+    }
+    int count_near(const char* id, Rgba colour, int tolerance) {
+        return count_pixels(id, [&](Rgba pixel) { return distance(pixel, colour) <= tolerance; });
+    }
+    // Pixels showing `colour` laid over `background` with at least half coverage: antialiased glyph strokes
+    // seldom reach the full colour.
+    int count_text(const char* id, Rgba colour, Rgba background) {
+        return count_pixels(id, [&](Rgba pixel) {
+            for (const float share : {0.5f, 0.625f, 0.75f, 0.875f, 1.0f}) {
+                const auto mix = [share](int over, int under) {
+                    return static_cast<std::uint8_t>(under + (over - under) * share + 0.5f);
+                };
+                const Rgba expected{mix(colour.r, background.r), mix(colour.g, background.g),
+                                    mix(colour.b, background.b), 255};
+                if (distance(pixel, expected) <= 12)
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    std::unique_ptr<quorvel_test::GlTestWindow> window;
+    std::unique_ptr<rml_test::LauncherScene> scene;
+};
+
+#define EXPECT_COLOUR(actual, expected, tolerance)                                                           \
+    EXPECT_LE(distance((actual), (expected)), (tolerance))                                                   \
+        << quorvel_test::describe(actual) << " expected " << quorvel_test::describe(expected)
+
+TEST_P(LauncherDrawingTest, ChromePanelAndFooterShowThePaletteAndTheFrameIsSaved) {
+    const FrameSize size = GetParam();
+    const auto frame = window->pixels();
+    const std::string name = std::string(QUORVEL_FRAME_FOLDER) + "/launcher-" + std::to_string(size.width) +
+                             "x" + std::to_string(size.height) + ".png";
+    rml_viewer::write_png(name, size.width, size.height,
+                          {reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size() * 4});
+
+    // Title bar between the brand and the server status, its gold line below.
+    EXPECT_COLOUR(at("titlebar", 300, 18), hex(0x150d0a), 3);
+    EXPECT_COLOUR(at("titlebar", 300, 36.5f), hex(0x8a6a3e), 6);
+    // Navigation bar beside its buttons, and its line.
+    EXPECT_COLOUR(at("navigation", 500, 18), hex(0x150d0a), 3);
+    // Content panel in its padding, its border, and the window's background around it.
+    EXPECT_COLOUR(at("content", 8, -6), hex(0x150d0a), 3);
+    EXPECT_COLOUR(at("content", 300, -0.5f), hex(0x3b2b1d), 6);
+    EXPECT_COLOUR(at("content", -100, -0.5f), hex(0x3b2b1d), 6);
+    EXPECT_COLOUR(at("footer", 300, 0.5f), hex(0x3b2b1d), 6);
+    EXPECT_COLOUR(at("footer", 300, 6), hex(0x0b0706), 3);
+    // The version line and the status title carry their own text colours.
+    EXPECT_GT(count_text("status-title", hex(0xeadfc8), hex(0x0b0706)), dp(40));
+    EXPECT_GT(count_text("website", hex(0xc4b6a2), hex(0x150d0a)), dp(20));
+}
+
+TEST_P(LauncherDrawingTest, WindowTopCornersAreRoundedAndClear) {
+    const FrameSize size = GetParam();
+    for (const auto& [x, y] : {std::pair{0, 0}, {size.width - 1, 0}, {1, 1}, {size.width - 2, 1}})
+        EXPECT_COLOUR(window->pixel(x, y), (Rgba{0, 0, 0, 255}), 0) << x << "," << y;
+    // Just inside the curve the title bar is solid.
+    const int inside = static_cast<int>(dp(12));
+    EXPECT_COLOUR(window->pixel(inside, inside / 2), hex(0x150d0a), 3);
+}
+
+TEST_P(LauncherDrawingTest, DisabledActionButtonIsDarkerAtTheBottomWithMutedText) {
+    ASSERT_TRUE(element("play").HasAttribute("disabled"));
+    const Rgba top = at("play", 20, 3);
+    const Rgba bottom = at("play", 20, -3);
+    EXPECT_GT(brightness(top), brightness(bottom) + 30);
+    EXPECT_COLOUR(top, hex(0x37231a), 16);
+    EXPECT_COLOUR(bottom, hex(0x1b120e), 16);
+    EXPECT_GT(count_near("play", hex(0x967f68), 24), dp(20));
+    EXPECT_EQ(count_near("play", hex(0xeadfc8), 24), 0);
+}
+
+TEST_P(LauncherDrawingTest, BrandTextIsGold) {
+    EXPECT_GT(count_text("brand", hex(0xe3ad52), hex(0x150d0a)), dp(40));
+}
+
+TEST_P(LauncherDrawingTest, HeroPictureStaysInsideTheHero) {
+    // The picture reaches below the hero; what lies there is the window's background.
+    const Rml::LayoutBox& hero = element("hero").GetLayoutBox();
+    const Rml::LayoutBox& picture = element("hero").GetFirstChild()->GetLayoutBox();
+    ASSERT_GT(picture.position.y + picture.size.y, element("content").GetLayoutBox().position.y);
+    EXPECT_COLOUR(window->pixel(static_cast<int>(dp(10)),
+                                static_cast<int>(hero.position.y + hero.size.y + dp(36) + dp(8))),
+                  hex(0x0b0706), 3);
+    // Inside the hero the picture shows above the fade: not the hero's black background.
+    EXPECT_GT(brightness(window->pixel(static_cast<int>(hero.size.x / 2),
+                                       static_cast<int>(hero.position.y + dp(40)))),
+              30);
+}
+
+TEST_P(LauncherDrawingTest, OnlyWhatChangedIsCompiledAgain) {
+    rml_test::CountingRenderer& renderer = scene->renderer();
+    renderer.compiled = 0;
+    scene->draw();
+    EXPECT_EQ(renderer.compiled, 0);
+
+    // The action button turns to its resting look: its box and its text are rebuilt, nothing else.
+    element("play").RemoveAttribute("disabled");
+    scene->draw();
+    EXPECT_GE(renderer.compiled, 1);
+    EXPECT_LE(renderer.compiled, 2);
+    const Rgba top = at("play", 20, 3);
+    const Rgba bottom = at("play", 20, -3);
+    EXPECT_COLOUR(top, hex(0x8e130e), 24);
+    EXPECT_COLOUR(bottom, hex(0x4c0a07), 24);
+    EXPECT_GT(count_near("play", hex(0xeadfc8), 24), dp(20));
+}
+
+TEST_P(LauncherDrawingTest, LongNewsScrollsInsideThePanelWithTheThemedScrollbar) {
+    std::string paragraphs;
+    for (int i = 0; i < 30; ++i)
+        paragraphs += "<p>Paragraph " + std::to_string(i) + " of a long list of news.</p>";
+    element("news").SetInnerRML(paragraphs);
+    scene->draw();
+
+    Rml::Element& content = element("content");
+    Rml::Element* bar = content.GetVerticalScrollbar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->GetLayoutBox().visible);
+    Rml::Element* slider = nullptr;
+    for (int i = 0; i < bar->GetNumChildren(); ++i)
+        if (bar->GetChild(i)->GetTagName() == "sliderbar")
+            slider = bar->GetChild(i);
+    ASSERT_NE(slider, nullptr);
+    const auto centre = [this](const Rml::Element& part) {
+        const Rml::LayoutBox& box = part.GetLayoutBox();
+        return window->pixel(static_cast<int>(box.position.x + box.size.x / 2),
+                             static_cast<int>(box.position.y + box.size.y / 2));
+    };
+    EXPECT_COLOUR(centre(*slider), hex(0x8a6a3e), 3);
+    const Rml::LayoutBox slider_before = slider->GetLayoutBox();
+    const Rml::LayoutBox& bar_box = bar->GetLayoutBox();
+    const int track_x = static_cast<int>(bar_box.position.x + bar_box.size.x / 2);
+    const int below_slider = static_cast<int>(slider_before.position.y + slider_before.size.y + dp(4));
+    EXPECT_COLOUR(window->pixel(track_x, below_slider), hex(0x24170f), 3);
+
+    // Nothing of the overflowing text shows between the panel and the footer.
+    const Rml::LayoutBox& panel = content.GetLayoutBox();
+    const int gap_top = static_cast<int>(panel.position.y + panel.size.y + 1);
+    const int gap_bottom = static_cast<int>(element("footer").GetLayoutBox().position.y - 1);
+    ASSERT_LT(gap_top, gap_bottom);
+    const auto frame = window->pixels();
+    int stray = 0;
+    for (int y = gap_top; y < gap_bottom; ++y)
+        for (int x = 0; x < window->width; ++x)
+            if (distance(frame[static_cast<std::size_t>(y) * window->width + x], hex(0x0b0706)) > 3)
+                ++stray;
+    EXPECT_EQ(stray, 0);
+
+    // Scrolled by the wheel, the slider moves down its track.
+    scene->context().ProcessMouseMove(static_cast<int>(panel.position.x + panel.size.x / 2),
+                                      static_cast<int>(panel.position.y + panel.size.y / 2), 0);
+    scene->context().ProcessMouseWheel({0, 3}, 0);
+    scene->draw();
+    EXPECT_GT(slider->GetLayoutBox().position.y, slider_before.position.y);
+    EXPECT_COLOUR(centre(*slider), hex(0x8a6a3e), 3);
+    EXPECT_COLOUR(window->pixel(track_x, static_cast<int>(slider_before.position.y + dp(1))), hex(0x24170f),
+                  3);
+}
+
+TEST_P(LauncherDrawingTest, StackingFollowsZIndexThenPositionedAfterTheFlow) {
+    scene->document().Hide();
+    const auto box = [](const char* id, const char* style) {
+        return std::string("<div id=\"") + id + "\" style=\"display: block; width: 60px; height: 60px; " +
+               style + "\"></div>";
+    };
+    Rml::ElementDocument* stack = scene->context().LoadDocumentFromMemory(
+        "<rml><body style=\"display: block; width: 100%; height: 100%; background: #000000;\">" +
+        box("high", "position: absolute; left: 10px; top: 10px; z-index: 2; background: #ff0000;") +
+        box("low", "position: absolute; left: 40px; top: 40px; z-index: 1; background: #00ff00;") +
+        box("moved", "position: relative; left: 150px; top: 30px; background: #0000ff;") +
+        box("flow", "margin-left: 170px; background: #ffff00;") +
+        box("under", "position: absolute; left: 180px; top: 100px; z-index: -1; background: #ff00ff;") +
+        "</body></rml>");
+    ASSERT_NE(stack, nullptr);
+    stack->Show();
+    scene->draw();
+    const auto px = [this](int x, int y) { return window->pixel(x, y); };
+    // A higher z-index wins over tree order.
+    EXPECT_COLOUR(px(55, 55), hex(0xff0000), 0);
+    EXPECT_COLOUR(px(85, 85), hex(0x00ff00), 0);
+    // A positioned box without z-index lies over the normal flow that follows it.
+    EXPECT_COLOUR(px(190, 75), hex(0x0000ff), 0);
+    EXPECT_COLOUR(px(220, 75), hex(0xffff00), 0);
+    // A negative z-index lies under the flow but over the root's background.
+    EXPECT_COLOUR(px(200, 110), hex(0xffff00), 0);
+    EXPECT_COLOUR(px(200, 140), hex(0xff00ff), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LauncherDrawingTest,
+                         testing::Values(FrameSize{800, 600, 1}, FrameSize{1600, 1200, 2}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+} // namespace
