@@ -2,8 +2,11 @@
 // (platform/linux/processes.cpp).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace quorvel_ui {
 
@@ -17,5 +20,12 @@ bool start_detached(const std::filesystem::path& executable);
 // streams, and waits until it ends. Returns its exit status (128 plus the signal number when a signal ended
 // it), or none when it could not be started.
 std::optional<int> run_and_wait(const std::filesystem::path& program);
+
+// Runs `program` with `arguments` (argument 0 first), this process's environment, standard input from
+// /dev/null and standard error inherited, and waits until it ends. Returns what it wrote to its standard
+// output when it exited with status 0 having written at most `longest` bytes; none when it could not be
+// started, failed, was ended by a signal or wrote more.
+std::optional<std::string> run_and_read(const std::filesystem::path& program,
+                                        std::vector<std::string> arguments, std::size_t longest);
 
 } // namespace quorvel_ui

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -61,6 +62,52 @@ void reset_signals() {
         sigaction(signal_number, &default_action, nullptr);
 }
 
+// As for start_detached: the spawned program starts with no blocked signals and default dispositions,
+// whatever this thread had.
+class SpawnAttributes {
+public:
+    SpawnAttributes() : initialised(posix_spawnattr_init(&attributes) == 0) {
+        if (!initialised)
+            return;
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() {
+        if (initialised)
+            posix_spawnattr_destroy(&attributes);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    bool ready() const { return initialised; }
+    const posix_spawnattr_t* get() const { return &attributes; }
+
+private:
+    posix_spawnattr_t attributes;
+    bool initialised;
+};
+
+class SpawnActions {
+public:
+    SpawnActions() : initialised(posix_spawn_file_actions_init(&actions) == 0) {}
+    ~SpawnActions() {
+        if (initialised)
+            posix_spawn_file_actions_destroy(&actions);
+    }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    bool ready() const { return initialised; }
+    posix_spawn_file_actions_t* get() { return &actions; }
+
+private:
+    posix_spawn_file_actions_t actions;
+    bool initialised;
+};
+
 } // namespace
 
 bool start_detached(const std::filesystem::path& executable) {
@@ -112,21 +159,10 @@ std::optional<int> run_and_wait(const std::filesystem::path& program) {
     std::string path = program.string();
     char* arguments[] = {path.data(), nullptr};
 
-    posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0)
-        return std::nullopt;
-    // As for start_detached: no blocked signals and default dispositions, whatever this thread had.
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const SpawnAttributes attributes;
     pid_t child = 0;
-    const int error = posix_spawn(&child, arguments[0], nullptr, &attributes, arguments, environ);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0)
+    if (!attributes.ready() ||
+        posix_spawn(&child, arguments[0], nullptr, attributes.get(), arguments, environ) != 0)
         return std::nullopt;
 
     const int status = wait_for(child);
@@ -135,6 +171,49 @@ std::optional<int> run_and_wait(const std::filesystem::path& program) {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return 128 + WTERMSIG(status);
+}
+
+std::optional<std::string> run_and_read(const std::filesystem::path& program,
+                                        std::vector<std::string> arguments, std::size_t longest) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return std::nullopt;
+    FileDescriptor reading(ends[0]);
+    FileDescriptor writing(ends[1]);
+    const SpawnAttributes attributes;
+    SpawnActions actions;
+    if (!attributes.ready() || !actions.ready() ||
+        posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0 ||
+        posix_spawn_file_actions_adddup2(actions.get(), writing.get(), STDOUT_FILENO) != 0)
+        return std::nullopt;
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), actions.get(), attributes.get(), argv.data(), environ) != 0)
+        return std::nullopt;
+    writing.reset();
+
+    std::string output;
+    bool too_long = false;
+    char buffer[4096];
+    while (true) {
+        const ssize_t got = read(reading.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        // Read to the end regardless, so that the program never blocks on a full pipe and always ends.
+        too_long = too_long || output.size() + static_cast<std::size_t>(got) > longest;
+        if (!too_long)
+            output.append(buffer, static_cast<std::size_t>(got));
+    }
+    reading.reset();
+    const int status = wait_for(child);
+    if (too_long || status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return output;
 }
 
 } // namespace quorvel_ui

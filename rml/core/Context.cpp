@@ -15,6 +15,7 @@
 #include "rml/core/SystemInterface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Rml {
@@ -80,9 +81,17 @@ Element* hit_test(Element& element, Vector2f point) {
     return contains_point(box, point) ? &element : nullptr;
 }
 
+// A `disabled` attribute on the element or an ancestor: neither it nor its content takes focus or clicks.
+bool is_disabled(const Element& element) {
+    for (const Element* e = &element; e; e = e->GetParentNode())
+        if (e->HasAttribute("disabled"))
+            return true;
+    return false;
+}
+
 bool is_focusable(const Element& element) {
     return element.GetComputedValues().tab_index == TabIndex::Auto && element.GetLayoutBox().visible &&
-           !element.IsPseudoClassSet(PseudoClass::Disabled);
+           !is_disabled(element);
 }
 
 void collect_focusable(Element& element, std::vector<Element*>& out) {
@@ -115,8 +124,6 @@ std::size_t next_code_point(const String& text, std::size_t caret) {
         ++caret;
     return caret;
 }
-
-constexpr float wheel_line_height = 40; // pixels scrolled per wheel step, before the dp ratio
 
 } // namespace
 
@@ -239,6 +246,11 @@ bool Context::Update() {
                 LayoutDocument(*document,
                                {static_cast<float>(dimensions.x), static_cast<float>(dimensions.y)});
     layout_needed = false;
+    // What lies under a pointer that stood still may have moved, and the hovered element's style changed.
+    if (layout && mouse_inside)
+        set_hover(
+            GetElementAtPoint({static_cast<float>(mouse_position.x), static_cast<float>(mouse_position.y)}));
+    update_cursor();
     return true;
 }
 
@@ -274,8 +286,16 @@ void Context::set_hover(Element* element) {
     for (Element* e : new_chain)
         e->SetPseudoClass(PseudoClass::Hover, true);
     hover = element;
+    update_cursor();
+}
+
+void Context::update_cursor() {
+    const String next = hover ? hover->GetComputedValues().cursor : String();
+    if (next == cursor)
+        return;
+    cursor = next;
     if (SystemInterface* system = GetSystemInterface())
-        system->SetMouseCursor(element ? element->GetComputedValues().cursor : String());
+        system->SetMouseCursor(cursor);
 }
 
 bool Context::set_focus(Element* element) {
@@ -311,8 +331,13 @@ void Context::on_element_removed(Element* element) {
         set_hover(element->GetParentNode());
     if (is_within(focus, element)) {
         focus->SetPseudoClass(PseudoClass::Focus, false);
+        if (text_field(focus))
+            if (SystemInterface* system = GetSystemInterface())
+                system->DeactivateKeyboard();
         focus = nullptr;
     }
+    if (is_within(slider_drag.scroller, element))
+        slider_drag = {};
     if (is_within(active, element)) {
         for (Element* e = active; e; e = e->GetParentNode())
             e->SetPseudoClass(PseudoClass::Active, false);
@@ -322,6 +347,9 @@ void Context::on_element_removed(Element* element) {
 
 bool Context::ProcessMouseMove(int x, int y, int) {
     mouse_position = {x, y};
+    mouse_inside = true;
+    if (scrolling::drag_slider(slider_drag, static_cast<float>(y)))
+        layout_needed = true;
     Element* target = GetElementAtPoint({static_cast<float>(x), static_cast<float>(y)});
     set_hover(target);
     if (target)
@@ -330,6 +358,7 @@ bool Context::ProcessMouseMove(int x, int y, int) {
 }
 
 bool Context::ProcessMouseLeave() {
+    mouse_inside = false;
     set_hover(nullptr);
     return true;
 }
@@ -349,6 +378,12 @@ bool Context::ProcessMouseButtonDown(int button_index, int) {
     }
     if (hover)
         hover->DispatchEvent("mousedown", {{"button", std::to_string(button_index)}});
+    if (button_index == 0 && hover) {
+        const float y = static_cast<float>(mouse_position.y);
+        slider_drag = scrolling::grab_slider(*hover, y);
+        if (scrolling::page_track(*hover, y))
+            layout_needed = true;
+    }
     return !over_document;
 }
 
@@ -358,33 +393,32 @@ bool Context::ProcessMouseButtonUp(int button_index, int) {
         hover->DispatchEvent("mouseup", {{"button", std::to_string(button_index)}});
     if (button_index == 0) {
         Element* pressed = active;
+        slider_drag = {};
         for (Element* e = active; e; e = e->GetParentNode())
             e->SetPseudoClass(PseudoClass::Active, false);
         active = nullptr;
         // A click needs the release over the element that took the press (or inside it).
-        if (hover && pressed && is_within(hover, pressed))
+        if (hover && pressed && is_within(hover, pressed) && !is_disabled(*pressed))
             pressed->Click();
     }
     return !over_document;
 }
 
+// Like a browser, the wheel moves the nearest box that can still move that way, so a list at its end passes
+// the wheel on to the page around it.
 bool Context::ProcessMouseWheel(Vector2f wheel_delta, int) {
-    for (Element* element = hover; element; element = element->GetParentNode()) {
-        const ComputedValues& values = element->GetComputedValues();
-        LayoutBox& box = element->GetLayoutBox();
-        const float range = box.scroll_height - box.content_size().y;
-        if ((values.overflow_y != Overflow::Auto && values.overflow_y != Overflow::Scroll) || range <= 0)
-            continue;
-        const float next =
-            std::clamp(box.scroll_top + wheel_delta.y * wheel_line_height * dp_ratio, 0.0f, range);
-        if (next != box.scroll_top) {
-            box.scroll_top = next;
-            layout_needed = true;
-        }
-        element->DispatchEvent("mousescroll", {{"wheel_delta_y", std::to_string(wheel_delta.y)}});
-        return false;
-    }
-    return true;
+    if (!hover)
+        return true;
+    const bool propagated =
+        hover->DispatchEvent("mousescroll", {{"wheel_delta_x", std::to_string(wheel_delta.x)},
+                                             {"wheel_delta_y", std::to_string(wheel_delta.y)}});
+    Element* scroller = propagated ? scrolling::scrollable_ancestor(hover, wheel_delta.y) : nullptr;
+    if (!scroller)
+        return true;
+    const float step = std::round(wheel_delta.y * scrolling::wheel_step * dp_ratio);
+    if (scrolling::scroll_to(*scroller, scroller->GetLayoutBox().scroll_top + step))
+        layout_needed = true;
+    return false;
 }
 
 bool Context::ProcessKeyDown(Input::KeyIdentifier key_identifier, int key_modifier_state) {
@@ -450,8 +484,9 @@ bool Context::ProcessKeyDown(Input::KeyIdentifier key_identifier, int key_modifi
         }
         return false;
     }
-    if ((key_identifier == Input::KI_RETURN || key_identifier == Input::KI_SPACE) &&
-        dynamic_cast<ElementFormControlInput*>(focus)) {
+    const bool presses = key_identifier == Input::KI_RETURN || key_identifier == Input::KI_NUMPADENTER ||
+                         key_identifier == Input::KI_SPACE;
+    if (presses && dynamic_cast<ElementFormControlInput*>(focus) && !is_disabled(*focus)) {
         focus->Click();
         return false;
     }

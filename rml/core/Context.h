@@ -3,6 +3,7 @@
 // Pairs with Core.h (which creates contexts) and ElementDocument.h.
 #pragma once
 
+#include "rml/core/ElementScroll.h"
 #include "rml/core/Input.h"
 #include "rml/core/Types.h"
 
@@ -79,6 +80,8 @@ private:
     void on_element_removed(Element* element);
     bool set_focus(Element* element);
     void set_hover(Element* element);
+    // Tells the system interface the hovered element's `cursor` when it differs from the last one told.
+    void update_cursor();
 
     String name;
     Vector2i dimensions;
@@ -91,6 +94,9 @@ private:
     Element* focus = nullptr;
     Element* active = nullptr;
     Vector2i mouse_position;
+    bool mouse_inside = false; // between a mouse move and a mouse leave
+    String cursor;
+    scrolling::SliderDrag slider_drag;
     std::size_t caret = 0; // byte offset of the caret in the focused text field's value
     bool animating = false;
     bool layout_needed = true;

@@ -17,6 +17,7 @@ enum KeyIdentifier : int {
     KI_HOME,
     KI_END,
     KI_ESCAPE,
+    KI_NUMPADENTER,
 };
 
 enum KeyModifier : int {

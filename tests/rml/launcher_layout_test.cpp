@@ -4,6 +4,7 @@
 #include "rml/core/Element.h"
 #include "rml/core/LayoutEngine.h"
 #include "tests/rml/headless_engine.h"
+#include "tests/rml/launcher_files.h"
 
 #include <gtest/gtest.h>
 
@@ -18,38 +19,14 @@ using Rml::Element;
 using Rml::LayoutBox;
 using Rml::String;
 
-// One article as the news panel writes it.
-String article(int index, const String& title, const String& summary) {
-    const String i = std::to_string(index);
-    return "<div class=\"article\"><div class=\"article-row\"><div class=\"article-image\"><img "
-           "id=\"news-image-" +
-           i +
-           "\" src=\"assets/news-default.jpg\"/></div><div class=\"article-copy\"><div "
-           "class=\"article-title\">" +
-           title + "</div><div class=\"article-summary\">" + summary +
-           "</div></div><div class=\"article-meta\"><div class=\"article-time\">12 March 2026</div><div>The "
-           "team"
-           "</div><div>3 comments</div></div><div class=\"article-actions\"><input type=\"button\" "
-           "class=\"article-toggle\" id=\"news-toggle-" +
-           i + "\" value=\"READ MORE\"/><input type=\"button\" class=\"article-link\" id=\"news-open-" + i +
-           "\" value=\"VIEW ON WEBSITE\"/></div></div><div class=\"article-body\" id=\"news-body-" + i +
-           "\" style=\"display:none;\">First line.<br/>Second line.</div></div>";
-}
+using rml_test::article;
 
 class LauncherLayoutTest : public testing::Test {
 protected:
     void SetUp() override {
         folder = std::filesystem::path(testing::TempDir()) /
                  ("launcher-layout-" + String(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(folder / "ui/assets");
-        const std::filesystem::path source = QUORVEL_SOURCE_DIR;
-        const auto copy = [](const std::filesystem::path& from, const std::filesystem::path& to) {
-            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-        };
-        copy(QUORVEL_LAUNCHER_DOCUMENT, folder / "ui/launcher.rml");
-        copy(source / "ui/theme.rcss", folder / "ui/theme.rcss");
-        copy(source / "ui/assets/Arimo.ttf", folder / "ui/assets/Arimo.ttf");
-        copy(source / "ui/assets/Cinzel.ttf", folder / "ui/assets/Cinzel.ttf");
+        rml_test::copy_launcher_files(folder);
         engine = std::make_unique<rml_test::HeadlessEngine>(folder);
     }
     void TearDown() override {

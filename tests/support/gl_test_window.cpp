@@ -11,10 +11,7 @@
 #include <stdexcept>
 
 namespace quorvel_test {
-namespace {
 
-// The GL driver's libraries stay mapped after the context goes, so that a leak report at exit can name the
-// library an allocation came from (and the sanitizer suppressions can match it).
 void keep_loaded_libraries() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void*) {
@@ -25,8 +22,6 @@ void keep_loaded_libraries() {
         },
         nullptr);
 }
-
-} // namespace
 
 GlTestWindow::GlTestWindow(int width, int height) : width(width), height(height) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0)

@@ -1,5 +1,5 @@
 // A hidden SDL window with a current OpenGL 3.3 core context on the test's X server, and read-back of its
-// pixels; for tests and benchmarks that draw through the GL3 renderer.
+// pixels; for tests and benchmarks that draw through the GL3 renderer or open windows of their own.
 #pragma once
 
 #include <cstdint>
@@ -39,5 +39,10 @@ private:
 };
 
 std::string describe(const Rgba& colour);
+
+// Keeps every library loaded now mapped until the process ends: the GL driver's libraries stay after SDL lets
+// them go, so that a leak report at exit can name the library an allocation came from (and the sanitizer
+// suppressions can match it) instead of counting memory reachable from an unmapped library as lost.
+void keep_loaded_libraries();
 
 } // namespace quorvel_test
