@@ -8,6 +8,8 @@
 #include "rml/core/FileInterface.h"
 #include "rml/core/RenderInterface.h"
 #include "rml/core/SystemInterface.h"
+#include "tests/rml/disk_files.h"
+#include "tests/rml/launcher_files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,28 +20,6 @@
 #include <vector>
 
 namespace {
-
-class SourceFiles : public Rml::FileInterface {
-public:
-    Rml::FileHandle Open(const Rml::String& path) override {
-        const std::string real = path == "ui/launcher.rml" ? std::string(QUORVEL_LAUNCHER_DOCUMENT)
-                                                           : std::string(QUORVEL_SOURCE_DIR) + "/" + path;
-        return reinterpret_cast<Rml::FileHandle>(std::fopen(real.c_str(), "rb"));
-    }
-    void Close(Rml::FileHandle file) override { std::fclose(reinterpret_cast<std::FILE*>(file)); }
-    std::size_t Read(void* buffer, std::size_t size, Rml::FileHandle file) override {
-        return std::fread(buffer, 1, size, reinterpret_cast<std::FILE*>(file));
-    }
-    bool Seek(Rml::FileHandle file, long offset, int origin) override {
-        return std::fseek(reinterpret_cast<std::FILE*>(file), offset,
-                          origin == 0   ? SEEK_SET
-                          : origin == 1 ? SEEK_CUR
-                                        : SEEK_END) == 0;
-    }
-    std::size_t Tell(Rml::FileHandle file) override {
-        return static_cast<std::size_t>(std::ftell(reinterpret_cast<std::FILE*>(file)));
-    }
-};
 
 class NullRenderer : public Rml::RenderInterface {
 public:
@@ -115,7 +95,9 @@ void copy_values(const Rml::Element& element, std::vector<Rml::ComputedValues>& 
 } // namespace
 
 int main() {
-    SourceFiles files;
+    const std::filesystem::path folder = rml_test::make_temporary_folder("document-bench");
+    rml_test::copy_launcher_files(folder);
+    rml_test::DiskFiles files(folder);
     NullRenderer renderer;
     SteadyClock clock;
     Rml::SetFileInterface(&files);
@@ -179,5 +161,6 @@ int main() {
         "the same while the indeterminate bar animates (a layout each update): %.4f ms (%.1f x baseline)\n",
         toggle_animating, toggle_animating / baseline);
     Rml::Shutdown();
+    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -72,16 +72,16 @@ std::optional<Rectanglei> scissor_of(const LayoutBox& box) {
     return Rectanglei{left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-// Whether any of the element's own drawing can fall inside its clip rectangle.
-bool outside(const LayoutBox& box, const Rectanglei& clip) {
+// Whether none of the element's own drawing can fall inside its clip rectangle (an article scrolled out of
+// its panel). A text node's box spans its lines from ascent to descent; glyphs may reach a little beyond.
+bool outside(const LayoutBox& box, bool text, const Rectanglei& clip) {
     if (clip.width == 0 || clip.height == 0)
         return true;
-    if (box.runs.empty() && (box.size.x > 0 || box.size.y > 0))
-        return box.position.x >= static_cast<float>(clip.left + clip.width) ||
-               box.position.y >= static_cast<float>(clip.top + clip.height) ||
-               box.position.x + box.size.x <= static_cast<float>(clip.left) ||
-               box.position.y + box.size.y <= static_cast<float>(clip.top);
-    return false;
+    const float reach = text ? box.size.y / 2 : 0;
+    return box.position.x - reach >= static_cast<float>(clip.left + clip.width) ||
+           box.position.y - reach >= static_cast<float>(clip.top + clip.height) ||
+           box.position.x + box.size.x + reach <= static_cast<float>(clip.left) ||
+           box.position.y + box.size.y + reach <= static_cast<float>(clip.top);
 }
 
 } // namespace
@@ -100,7 +100,7 @@ void Context::Render() {
     drawn.reserve(order.size());
     for (Element* element : order) {
         const LayoutBox& box = element->GetLayoutBox();
-        if (const auto clip = scissor_of(box); clip && outside(box, *clip))
+        if (const auto clip = scissor_of(box); clip && outside(box, element->IsTextNode(), *clip))
             continue;
         if (!element->geometry)
             element->geometry = std::make_unique<ElementGeometry>(*render_interface);

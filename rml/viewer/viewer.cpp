@@ -1,6 +1,8 @@
-// rml_viewer: opens an RML document in a window and draws it with the engine, so a layout can be looked at
-// without the bootstrapper; with --png it writes one frame as a PNG file and exits. Pairs with
-// viewer_files.h (disk first, then the launcher's embedded files) and png_writer.h.
+// rml_viewer: opens an RML document in a window and draws it with the engine, taking mouse, keyboard and
+// resizing through the SDL input handler, so a layout can be looked at and tried without the bootstrapper;
+// with --png it writes one frame as a PNG file and exits. Pairs with viewer_files.h (disk first, then the
+// launcher's embedded files) and png_writer.h.
+#include "rml/backends/Platform_SDL.h"
 #include "rml/backends/RenderInterface_GL3.h"
 #include "rml/backends/RenderInterface_GL3_Loader.h"
 #include "rml/backends/SystemInterface_SDL.h"
@@ -194,9 +196,11 @@ int run(const Options& options) {
     }
     for (;;) {
         SDL_Event event;
-        while (SDL_PollEvent(&event))
+        while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT)
                 return 0;
+            RmlSDL::InputEventHandler(context, window.window, event);
+        }
         draw(renderer, *context, window.pixel_size());
         SDL_GL_SwapWindow(window.window);
         SDL_Delay(static_cast<Uint32>(std::min(16.0, context->GetNextUpdateDelay() * 1000)));

@@ -9,6 +9,7 @@
 #include "rml/core/FileInterface.h"
 #include "rml/core/RenderInterface.h"
 #include "rml/core/SystemInterface.h"
+#include "tests/rml/disk_files.h"
 
 #include <gtest/gtest.h>
 
@@ -18,30 +19,6 @@
 #include <vector>
 
 namespace engine_test {
-
-class FolderFiles : public Rml::FileInterface {
-public:
-    explicit FolderFiles(std::filesystem::path folder) : root(std::move(folder)) {}
-    Rml::FileHandle Open(const Rml::String& path) override {
-        return reinterpret_cast<Rml::FileHandle>(std::fopen((root / path).c_str(), "rb"));
-    }
-    void Close(Rml::FileHandle file) override { std::fclose(reinterpret_cast<std::FILE*>(file)); }
-    std::size_t Read(void* buffer, std::size_t size, Rml::FileHandle file) override {
-        return std::fread(buffer, 1, size, reinterpret_cast<std::FILE*>(file));
-    }
-    bool Seek(Rml::FileHandle file, long offset, int origin) override {
-        return std::fseek(reinterpret_cast<std::FILE*>(file), offset,
-                          origin == 0   ? SEEK_SET
-                          : origin == 1 ? SEEK_CUR
-                                        : SEEK_END) == 0;
-    }
-    std::size_t Tell(Rml::FileHandle file) override {
-        return static_cast<std::size_t>(std::ftell(reinterpret_cast<std::FILE*>(file)));
-    }
-
-private:
-    std::filesystem::path root;
-};
 
 class RecordingRenderer : public Rml::RenderInterface {
 public:
@@ -84,7 +61,7 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
         std::filesystem::copy_file(QUORVEL_THEME, folder / "ui/theme.rcss",
                                    std::filesystem::copy_options::overwrite_existing);
-        files = std::make_unique<FolderFiles>(folder);
+        files = std::make_unique<rml_test::DiskFiles>(folder);
         Rml::SetSystemInterface(&clock);
         Rml::SetFileInterface(files.get());
         Rml::SetRenderInterface(&renderer);
@@ -112,7 +89,7 @@ protected:
     std::filesystem::path folder;
     TestClock clock;
     RecordingRenderer renderer;
-    std::unique_ptr<FolderFiles> files;
+    std::unique_ptr<rml_test::DiskFiles> files;
     Rml::Context* context = nullptr;
 };
 

@@ -2,6 +2,7 @@
 #include "rml/core/FontEngine.h"
 
 #include "tests/rml/disk_files.h"
+#include "tests/rml/launcher_files.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +84,7 @@ TEST_F(FontEngineTest, AFallbackFaceDrawsTheCharactersAFaceLacks) {
 }
 
 TEST_F(FontEngineTest, RefusesFilesThatAreMissingOrNoFont) {
-    const std::filesystem::path folder = testing::TempDir() + "/font_engine_test";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = rml_test::make_temporary_folder("font-engine");
     std::ofstream(folder / "notes.ttf") << "this is plain text, not a font\n";
     std::ofstream(folder / "empty.ttf");
 

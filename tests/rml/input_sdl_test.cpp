@@ -94,8 +94,7 @@ public:
 class InputTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::path(testing::TempDir()) /
-                 ("input-" + String(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = rml_test::make_temporary_folder("input");
         rml_test::copy_launcher_files(folder);
         shown = std::make_unique<ShownWindow>(800, 600);
         system = std::make_unique<SystemInterface_SDL>(shown->window);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -73,9 +74,13 @@ protected:
         const Rml::LayoutBox& box = element(id).GetLayoutBox();
         const auto frame = window->pixels();
         int count = 0;
-        for (int y = static_cast<int>(box.position.y); y < static_cast<int>(box.position.y + box.size.y); ++y)
-            for (int x = static_cast<int>(box.position.x); x < static_cast<int>(box.position.x + box.size.x);
-                 ++x)
+        // Only the part of the box inside the frame.
+        const int left = std::max(0, static_cast<int>(box.position.x));
+        const int top = std::max(0, static_cast<int>(box.position.y));
+        const int right = std::min(window->width, static_cast<int>(box.position.x + box.size.x));
+        const int bottom = std::min(window->height, static_cast<int>(box.position.y + box.size.y));
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
                 count += test(frame[static_cast<std::size_t>(y) * window->width + x]) ? 1 : 0;
         return count;
     }
@@ -190,7 +195,8 @@ TEST_P(LauncherDrawingTest, OnlyWhatChangedIsCompiledAgain) {
 TEST_P(LauncherDrawingTest, LongNewsScrollsInsideThePanelWithTheThemedScrollbar) {
     std::string paragraphs;
     for (int i = 0; i < 30; ++i)
-        paragraphs += "<p>Paragraph " + std::to_string(i) + " of a long list of news.</p>";
+        paragraphs += "<p" + std::string(i == 29 ? " id=\"last\"" : "") + ">Paragraph " + std::to_string(i) +
+                      " of a long list of news.</p>";
     element("news").SetInnerRML(paragraphs);
     scene->draw();
 
@@ -237,6 +243,14 @@ TEST_P(LauncherDrawingTest, LongNewsScrollsInsideThePanelWithTheThemedScrollbar)
     EXPECT_COLOUR(centre(*slider), hex(0x8a6a3e), 3);
     EXPECT_COLOUR(window->pixel(track_x, static_cast<int>(slider_before.position.y + dp(1))), hex(0x24170f),
                   3);
+
+    // At the end of the list the last paragraph, out of sight before, is drawn inside the panel.
+    EXPECT_EQ(count_text("last", hex(0xc4b6a2), hex(0x150d0a)), 0);
+    scene->context().ProcessMouseWheel({0, 100}, 0);
+    scene->draw();
+    const Rml::LayoutBox& last = element("last").GetLayoutBox();
+    ASSERT_LT(last.position.y + last.size.y, panel.position.y + panel.size.y);
+    EXPECT_GT(count_text("last", hex(0xc4b6a2), hex(0x150d0a)), dp(40));
 }
 
 TEST_P(LauncherDrawingTest, StackingFollowsZIndexThenPositionedAfterTheFlow) {

@@ -5,10 +5,20 @@
 
 #include "rml/core/Types.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace rml_test {
+
+// A new, empty folder of its own under the system's temporary folder, so that runs side by side never share one.
+inline std::filesystem::path make_temporary_folder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    return pattern;
+}
 
 // Copies ui/launcher.rml, ui/theme.rcss and the fonts under ui/assets/ into `folder`.
 inline void copy_launcher_files(const std::filesystem::path& folder) {

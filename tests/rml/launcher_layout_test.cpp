@@ -24,8 +24,7 @@ using rml_test::article;
 class LauncherLayoutTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::path(testing::TempDir()) /
-                 ("launcher-layout-" + String(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = rml_test::make_temporary_folder("launcher-layout");
         rml_test::copy_launcher_files(folder);
         engine = std::make_unique<rml_test::HeadlessEngine>(folder);
     }

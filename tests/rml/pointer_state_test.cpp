@@ -52,8 +52,7 @@ protected:
     }
 
     std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) /
-        ("pointer-state-" + String(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        rml_test::make_temporary_folder("pointer-state");
     Watching watching;
     std::unique_ptr<rml_test::HeadlessEngine> engine;
     Rml::ElementDocument* document = nullptr;
