@@ -167,6 +167,9 @@ TEST_F(CommandLine, WindowModeFailsCleanlyWithoutAWindow) {
 TEST_F(CommandLine, WindowModeShowsWhyItCannotInstallAndClosesOnRequest) {
     // Without bootstrap.plist and without a launcher the first check fails, and the window title carries
     // the failure's title. Closing it then, as a window manager asks, ends the process with status 0.
+    // The GL driver and X libraries that SDL unloads at shutdown leave memory a leak check at exit can no
+    // longer attribute; the session's own leaks are checked in process by the window session tests.
+    const EnvironmentVariable sanitizer("ASAN_OPTIONS", "detect_leaks=0");
     std::jthread closer([](std::stop_token stop) {
         close_window_when_titled(stop, "QuorvelBootstrap", "Tessaryn - Unable to continue");
     });

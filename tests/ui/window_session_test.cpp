@@ -284,6 +284,28 @@ TEST_F(SessionTest, TheWebsiteButtonsOpenTheirPagesAndOtherClicksNothing) {
                                                origin + "/Support/", origin + "/Terms.asp"}));
 }
 
+TEST_F(SessionTest, AWindowSmallerThanTheLayoutShrinksItsDpRatio) {
+    // Shrunk to its minimum size, 560 dp high at the start scale, the window is lower than the 600 dp the
+    // layout needs: the frame's ratio follows the height and falls below the display scale.
+    float ratio = 0, scale = 0;
+    int height = 0;
+    EXPECT_EQ(window.run([&](Window& owner, Action) {
+        on_main([&] { SDL_SetWindowSize(impl.window, 1, 1); });
+        wait_until([&] {
+            int width = 0;
+            SDL_GL_GetDrawableSize(impl.window, &width, &height);
+            scale = quorvel_ui::display_scale(impl.window);
+            ratio = impl.context->GetDensityIndependentPixelRatio();
+            const float fitting = std::min(
+                {static_cast<float>(width) / 720.0f, static_cast<float>(height) / 600.0f, scale});
+            return ratio == fitting && ratio < scale;
+        });
+        owner.finish(0);
+    }),
+              0);
+    EXPECT_FLOAT_EQ(ratio, static_cast<float>(height) / 600.0f);
+}
+
 TEST_F(SessionTest, HitTestResizesAtTheEdgesAndDragsByTheTitleBar) {
     struct Case {
         float dp_ratio;
