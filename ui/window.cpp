@@ -4,7 +4,6 @@
 
 #include "ui/window_impl.h"
 
-#include <stdexcept>
 #include <utility>
 
 namespace quorvel_ui {
@@ -24,10 +23,11 @@ void Window::Impl::stop_workers() {
         images_drained.notify_all();
     }
     // Joined outside the lock: a worker may still need it to leave its last result.
-    for (std::thread* worker : {&server_worker, &action_worker, &news_worker}) {
-        if (worker->joinable())
-            worker->join();
-    }
+    if (server_worker.joinable())
+        server_worker.join();
+    join_action_worker();
+    if (news_worker.joinable())
+        news_worker.join();
 }
 
 Window::Window(std::wstring version, bool installer, std::wstring news_url)
@@ -36,8 +36,7 @@ Window::Window(std::wstring version, bool installer, std::wstring news_url)
 Window::~Window() = default;
 
 std::int32_t Window::run(Handler handler) {
-    impl->handler = std::move(handler);
-    throw std::runtime_error("The launcher window is not available in this build.");
+    return impl->run(std::move(handler));
 }
 
 void Window::publish(Status status) {

@@ -1,11 +1,13 @@
 // The private side of the launcher window: the slots the facade fills from any thread, the worker threads,
 // the session state and the presenters that keep the launcher document in step with it. Pairs with
-// ui/window.h and ui/window.cpp (facade), the *_presenter.cpp files, ui/markup_text.cpp and
-// ui/news_panel.cpp; only the window's own parts include it.
+// ui/window.h and ui/window.cpp (facade), ui/window_session.cpp, ui/frame_loop.cpp, ui/action_worker.cpp,
+// ui/window_hit_test.cpp, ui/event_handling.cpp, ui/background_workers.cpp, the *_presenter.cpp files,
+// ui/markup_text.cpp and ui/news_panel.cpp; only the window's own parts include it.
 #pragma once
 
 #include "content/news_item.h"
 #include "content/server_status.h"
+#include "rml/core/EventListener.h"
 #include "ui/window.h"
 
 #include <atomic>
@@ -16,9 +18,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct SDL_Window;
+struct SDL_Point;
 
 namespace Rml {
 class Context;
@@ -28,7 +32,9 @@ class ElementDocument;
 
 namespace quorvel_ui {
 
-struct Window::Impl {
+class Renderer;
+
+struct Window::Impl : Rml::EventListener {
     // An installation offered through offer_installation, waiting to be shown.
     struct Installation {
         std::wstring path;
@@ -40,13 +46,47 @@ struct Window::Impl {
 
     Impl(Window& owner, std::wstring version, bool installer, std::wstring news_url);
     // Stops and joins the workers.
-    ~Impl();
+    ~Impl() override;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
     // Sets `stopping`, wakes both condition variables and joins the server, action and news workers, in that
     // order, each only if it was started.
     void stop_workers();
+
+    // Main thread, once: sets the window up, runs the frame loop and tears everything down again. Returns
+    // the code given to finish (0 by default); throws std::runtime_error when the setup fails.
+    std::int32_t run(Handler handler);
+    // Passes of the frame loop until finish was called or a close was accepted.
+    void frame_loop();
+    // Applies what the workers and the facade left in the slots; window_mutex is held by the caller.
+    // True when something was applied or is pending, so that the frame is drawn.
+    bool apply_slots();
+    // Begins one action unless the window is busy: a busy status at once, then the handler on a worker.
+    void start(Action action);
+    // Joins the last action worker, running the tasks posted to the main thread meanwhile: the handler
+    // may be waiting for one of them (the hand-off to the launcher does).
+    void join_action_worker();
+    // Closes the window unless it is busy; then explains in the footer why it stays open.
+    void request_close();
+    // SDL's hit-test callback (SDL_HitTestResult values) for a point in window coordinates; `impl` is the
+    // Window::Impl. Main thread, while SDL pumps events.
+    static int hit_test(SDL_Window* window, const SDL_Point* point, void* impl);
+
+    // The two background workers and the main-thread side of their results.
+    void start_server_worker();
+    void start_news_worker();
+    void apply_worker_results();
+    void apply_news_picture(std::uint64_t index, const std::string& bytes);
+
+    // Clicks and changes that reach the document.
+    void ProcessEvent(Rml::Event& event) override;
+    void OnAttach(Rml::Element* element) override;
+    void OnDetach(Rml::Element* element) override;
+    // One element of a click's path, the target first; false when the click goes on to the parent.
+    bool handle_click(Rml::Element& element);
+    void press_action_button();
+    void choose_folder();
 
     // The document element with that id; every id the presenters name exists in the launcher document.
     Rml::Element* element(const std::string& id) const;
@@ -74,12 +114,18 @@ struct Window::Impl {
     std::wstring news_url;
     bool installer;
     SDL_Window* window = nullptr;
+    // The SDL_GLContext of the window.
+    void* gl_context = nullptr;
     bool running = true;
     Rml::Context* context = nullptr;
     Rml::ElementDocument* document = nullptr;
     Handler handler;
+    // The session's renderer, holding the news pictures; null outside a session.
+    Renderer* renderer = nullptr;
 
     std::thread action_worker;
+    // True from the start of an action worker until its handler has returned.
+    std::atomic<bool> action_running{false};
     std::thread news_worker;
     std::thread server_worker;
 
@@ -89,7 +135,11 @@ struct Window::Impl {
     std::condition_variable images_drained;
     std::atomic<bool> stopping{false};
 
+    std::optional<ServerState> pending_server_state;
+    // Downloaded news pictures not yet turned into textures, in arrival order: (article index, bytes).
+    std::vector<std::pair<std::uint64_t, std::string>> pending_images;
     std::optional<Status> pending_status;
+    std::optional<std::vector<NewsItem>> pending_news;
     std::optional<Installation> pending_installation;
     std::wstring installation_path;
     // Of the last shown installation; both 0 until one was shown.

@@ -1,10 +1,12 @@
 // The executable driven end to end: every mode and usage error, verify mode's argument rules and order, find
-// mode against a temporary home and data folders, window mode failing cleanly. Each run is a real process
-// whose standard output, standard error and exit status are captured.
+// mode against a temporary home and data folders, window mode failing cleanly without a display and closing
+// on request with one. Each run is a real process whose standard output, standard error and exit status are
+// captured.
 #include "bootstrap/launcher_discovery.h"
 #include "tests/platform/bundle_fixture.h"
 #include "tests/support/file_digests.h"
 #include "tests/support/tls_test_server.h"
+#include "tests/support/x_window_closer.h"
 #include "web/installer_download.h"
 
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -144,7 +147,9 @@ TEST_F(CommandLine, AnythingElseIsAUsageError) {
 }
 
 TEST_F(CommandLine, WindowModeFailsCleanlyWithoutAWindow) {
-    expect({}, {"", "The launcher window is not available in this build.\n", 1});
+    const EnvironmentVariable driver("SDL_VIDEODRIVER", "none");
+    const std::string refused = "none not available\n";
+    expect({}, {"", refused, 1});
     // The same from inside a bundle, with a configuration and with a broken one.
     const auto bundle = folder.path() / "Bootstrap.app" / "Contents";
     std::filesystem::create_directories(bundle / "MacOS");
@@ -154,9 +159,24 @@ TEST_F(CommandLine, WindowModeFailsCleanlyWithoutAWindow) {
         write_file(bundle / "Resources" / "bootstrap.plist", configuration);
         const auto outcome = run({}, bundle / "MacOS" / "QuorvelBootstrap");
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, "The launcher window is not available in this build.\n");
+        EXPECT_EQ(outcome.err, refused);
         EXPECT_EQ(outcome.status, 1);
     }
+}
+
+TEST_F(CommandLine, WindowModeShowsWhyItCannotInstallAndClosesOnRequest) {
+    // Without bootstrap.plist and without a launcher the first check fails, and the window title carries
+    // the failure's title. Closing it then, as a window manager asks, ends the process with status 0.
+    // The GL driver and X libraries that SDL unloads at shutdown leave memory a leak check at exit can no
+    // longer attribute; the session's own leaks are checked in process by the window session tests.
+    const EnvironmentVariable sanitizer("ASAN_OPTIONS", "detect_leaks=0");
+    std::jthread closer([](std::stop_token stop) {
+        close_window_when_titled(stop, "QuorvelBootstrap", "Tessaryn - Unable to continue");
+    });
+    const auto outcome = run({});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
 }
 
 TEST_F(CommandLine, FindModeExitsThreeSilentlyWithoutALauncher) {

@@ -4,6 +4,7 @@
 
 #include "platform/window_services.h"
 #include "tests/platform/bundle_fixture.h"
+#include "tests/ui/fake_programs.h"
 
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@ namespace presenter_test {
 namespace {
 
 using quorvel_test::EnvironmentVariable;
+using quorvel_test::FakePrograms;
 using quorvel_test::TemporaryFolder;
 using quorvel_ui::choose_install_folder;
 
@@ -20,22 +22,6 @@ std::string read_all(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
-
-// A folder of programs of the test's own, put first on PATH for the life of the object.
-class FakePrograms {
-public:
-    FakePrograms() : path("PATH", folder.path().string() + ":" + std::getenv("PATH")) {}
-    void add(const std::string& name, const std::string& script) {
-        const std::filesystem::path program = folder.path() / name;
-        std::ofstream(program, std::ios::binary) << "#!/bin/sh\n" << script;
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    }
-    std::filesystem::path file(const std::string& name) const { return folder.path() / name; }
-
-private:
-    TemporaryFolder folder;
-    EnvironmentVariable path;
-};
 
 TEST(FolderChooser, ReturnsTheFolderZenityPrints) {
     FakePrograms programs;

@@ -1,0 +1,107 @@
+// The launcher window's two background workers, the server state poll and the news feed with its pictures,
+// and the main-thread side that shows their results. The workers never touch the document: they leave
+// results in the slots of ui/window_impl.h, which the frame loop applies through this file.
+#include "ui/window_impl.h"
+
+#include "rml/core/Element.h"
+#include "ui/renderer.h"
+#include "web/website_requests.h"
+
+#include <chrono>
+#include <exception>
+#include <set>
+#include <span>
+#include <utility>
+
+namespace quorvel_ui {
+namespace {
+
+constexpr auto poll_interval = std::chrono::seconds(60);
+constexpr std::size_t most_pending_pictures = 4;
+
+ServerState poll_server() {
+    try {
+        return fetch_server_status();
+    } catch (const std::exception&) {
+        return ServerState::Unavailable;
+    }
+}
+
+} // namespace
+
+void Window::Impl::start_server_worker() {
+    server_worker = std::thread([this] {
+        while (!stopping) {
+            const ServerState state = poll_server();
+            std::unique_lock lock(window_mutex);
+            if (stopping)
+                return;
+            pending_server_state = state;
+            server_wake.wait_for(lock, poll_interval, [this] { return stopping.load(); });
+        }
+    });
+}
+
+void Window::Impl::start_news_worker() {
+    news_worker = std::thread([this] {
+        std::vector<NewsItem> feed;
+        try {
+            feed = fetch_news(news_url);
+        } catch (const std::exception&) {
+            return;
+        }
+        {
+            const std::lock_guard lock(window_mutex);
+            pending_news = feed;
+        }
+        std::set<std::wstring> met;
+        for (std::size_t index = 0; index < feed.size() && !stopping; ++index) {
+            const std::wstring& address = feed[index].image;
+            if (address.empty() || !met.insert(address).second)
+                continue;
+            std::string bytes;
+            try {
+                bytes = fetch_news_image(address);
+            } catch (const std::exception&) {
+                continue;
+            }
+            std::unique_lock lock(window_mutex);
+            images_drained.wait(lock,
+                                [this] { return stopping || pending_images.size() < most_pending_pictures; });
+            if (stopping)
+                return;
+            pending_images.emplace_back(index, std::move(bytes));
+        }
+    });
+}
+
+void Window::Impl::apply_worker_results() {
+    if (pending_news) {
+        std::vector<NewsItem> items = std::move(*pending_news);
+        pending_news.reset();
+        show_news(std::move(items));
+    }
+    for (const auto& [index, bytes] : pending_images)
+        apply_news_picture(index, bytes);
+    pending_images.clear();
+    images_drained.notify_all();
+    if (pending_server_state) {
+        show_server_state(*pending_server_state);
+        pending_server_state.reset();
+    }
+}
+
+void Window::Impl::apply_news_picture(std::uint64_t index, const std::string& bytes) {
+    if (index >= news_items.size())
+        return;
+    const std::string name = "news-images/" + std::to_string(index) + ".png";
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (!renderer->store_news_picture("ui/" + name, std::span(data, bytes.size())))
+        return;
+    const std::wstring& address = news_items[index].image;
+    for (std::size_t shown = 0; shown < news_items.size(); ++shown)
+        if (news_items[shown].image == address)
+            element("news-image-" + std::to_string(shown))->SetAttribute("src", name);
+}
+
+} // namespace quorvel_ui

@@ -1,0 +1,175 @@
+// The launcher window's session: SDL, the OpenGL 3.3 context, the document engine and the launcher document
+// set up in order, the frame loop run, and everything torn down in reverse order on every path. Pairs with
+// ui/frame_loop.cpp, ui/action_worker.cpp, ui/background_workers.cpp and ui/window_impl.h.
+#include "ui/window_impl.h"
+
+#include "platform/window_services.h"
+#include "rml/backends/RenderInterface_GL3.h"
+#include "rml/backends/SystemInterface_SDL.h"
+#include "rml/core/Context.h"
+#include "rml/core/Core.h"
+#include "rml/core/ElementDocument.h"
+#include "ui/display_scale.h"
+#include "ui/files.h"
+#include "ui/renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace quorvel_ui {
+namespace {
+
+// SDL, the window and its OpenGL context, released in reverse order of their making.
+struct Session {
+    Window::Impl& impl;
+    bool gl_loaded = false;
+
+    ~Session() {
+        if (gl_loaded)
+            RmlGL3::Shutdown();
+        if (impl.gl_context)
+            SDL_GL_DeleteContext(impl.gl_context);
+        impl.gl_context = nullptr;
+        if (impl.window)
+            SDL_DestroyWindow(impl.window);
+        impl.window = nullptr;
+        SDL_Quit();
+    }
+};
+
+// Shuts the engine down before the interfaces it uses are destroyed.
+struct Engine {
+    bool initialised = false;
+
+    ~Engine() {
+        if (initialised)
+            Rml::Shutdown();
+    }
+};
+
+// Stops and joins every worker and detaches the listener before the engine and SDL go away, however the
+// frame loop ended.
+struct Workers {
+    Window::Impl& impl;
+    bool stopped = false;
+
+    ~Workers() { stop(); }
+
+    void stop() {
+        if (stopped)
+            return;
+        stopped = true;
+        impl.stop_workers();
+        if (impl.document) {
+            impl.document->RemoveEventListener("click", &impl);
+            impl.document->RemoveEventListener("change", &impl);
+        }
+        impl.document = nullptr;
+        impl.context = nullptr;
+        impl.renderer = nullptr;
+    }
+};
+
+[[noreturn]] void fail_with_sdl_error() {
+    throw std::runtime_error(SDL_GetError());
+}
+
+// The window's first size in window coordinates: 800 by 600 dp, scaled down until it fits the usable area.
+float start_scale() {
+    const float content_scale = primary_display_scale();
+    float scale = content_scale;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        scale = std::min({(static_cast<float>(usable.w) - 24.0f) / 800.0f,
+                          (static_cast<float>(usable.h) - 24.0f) / 600.0f, content_scale});
+    return std::max(scale, 0.5f);
+}
+
+SDL_HitTestResult sdl_hit_test(SDL_Window* window, const SDL_Point* point, void* impl) {
+    return static_cast<SDL_HitTestResult>(Window::Impl::hit_test(window, point, impl));
+}
+
+} // namespace
+
+std::int32_t Window::Impl::run(Handler given) {
+    handler = std::move(given);
+    Session session{*this};
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        fail_with_sdl_error();
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+
+    const float scale = start_scale();
+    window = SDL_CreateWindow(
+        "Tessaryn", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+        static_cast<int>(800 * scale), static_cast<int>(600 * scale),
+        SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window)
+        fail_with_sdl_error();
+    SDL_SetWindowMinimumSize(window, static_cast<int>(720 * scale), static_cast<int>(560 * scale));
+    if (SDL_SetWindowHitTest(window, sdl_hit_test, this) != 0)
+        SDL_SetWindowBordered(window, SDL_TRUE);
+    decorate_window(window);
+
+    gl_context = SDL_GL_CreateContext(window);
+    if (!gl_context || SDL_GL_MakeCurrent(window, gl_context) != 0)
+        throw std::runtime_error("The launcher requires OpenGL 3.3 graphics support.");
+    SDL_GL_SetSwapInterval(1);
+
+    Rml::String loader_message;
+    if (!RmlGL3::Initialize(&loader_message))
+        throw std::runtime_error(loader_message);
+    session.gl_loaded = true;
+    Renderer session_renderer;
+    SystemInterface_SDL system_interface(window);
+    Files files;
+    if (!session_renderer)
+        throw std::runtime_error("Unable to initialise the launcher renderer.");
+
+    Rml::SetSystemInterface(&system_interface);
+    Rml::SetRenderInterface(&session_renderer);
+    Rml::SetFileInterface(&files);
+    Engine engine;
+    engine.initialised = Rml::Initialise();
+    if (!engine.initialised)
+        throw std::runtime_error("Unable to initialise RmlUi.");
+    if (!Rml::LoadFontFace("ui/assets/Arimo.ttf", false, Rml::Style::FontWeight::Auto) ||
+        !Rml::LoadFontFace("ui/assets/Cinzel.ttf", false, Rml::Style::FontWeight::Auto))
+        throw std::runtime_error("Unable to load the launcher fonts.");
+
+    int pixel_width = 0, pixel_height = 0;
+    SDL_GL_GetDrawableSize(window, &pixel_width, &pixel_height);
+    context = Rml::CreateContext("launcher", {pixel_width, pixel_height});
+    if (!context)
+        throw std::runtime_error("Unable to create the launcher context.");
+    context->SetDensityIndependentPixelRatio(display_scale(window));
+    renderer = &session_renderer;
+
+    Workers workers{*this};
+    document = context->LoadDocument("ui/launcher.rml");
+    if (!document)
+        throw std::runtime_error("Unable to load the launcher layout.");
+    document->AddEventListener("click", this);
+    document->AddEventListener("change", this);
+    document->Show(Rml::ModalFlag::None, Rml::FocusFlag::Auto, Rml::ScrollFlag::Auto);
+    text("version", installer ? std::wstring(L"TESSARYN · INSTALLER") : L"TESSARYN · LAUNCHER " + version);
+
+    start(Action::Check);
+    start_server_worker();
+    if (!news_url.empty())
+        start_news_worker();
+    frame_loop();
+    // A handler still running may yet call finish; the code is read once every worker has ended.
+    workers.stop();
+    return exit_code.load();
+}
+
+} // namespace quorvel_ui
