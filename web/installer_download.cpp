@@ -120,7 +120,9 @@ public:
 private:
     static std::string temporary_template(const std::filesystem::path& destination) {
         const auto folder = destination.parent_path();
-        const auto name = "." + destination.filename().string() + ".XXXXXX";
+        std::string name = ".";
+        name += destination.filename().string();
+        name += ".XXXXXX";
         return (folder.empty() ? std::filesystem::path(name) : folder / name).string();
     }
 
