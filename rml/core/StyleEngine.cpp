@@ -413,6 +413,15 @@ ElementPtr make_scrollbar() {
     return scrollbar;
 }
 
+// The engine's scrollbar elements never scroll themselves, whatever a style sheet says: a scrollbar of a
+// scrollbar would ask for another one at every level.
+bool part_of_scrollbar(const Element& element) {
+    for (const Element* part = &element; part->GetParentNode(); part = part->GetParentNode())
+        if (part->GetParentNode()->GetVerticalScrollbar() == part)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void StyleEngine::style_element(StylePass& pass, Element& element, const ComputedValues* parent,
@@ -444,7 +453,8 @@ void StyleEngine::style_element(StylePass& pass, Element& element, const Compute
         style.values_dirty = false;
 
         const bool scrolls =
-            element.computed.overflow_y == Overflow::Auto || element.computed.overflow_y == Overflow::Scroll;
+            (element.computed.overflow_y == Overflow::Auto || element.computed.overflow_y == Overflow::Scroll) &&
+            !part_of_scrollbar(element);
         if (scrolls != (element.vertical_scrollbar != nullptr)) {
             element.set_vertical_scrollbar(scrolls ? make_scrollbar() : nullptr);
             style.descendant_dirty = true;

@@ -398,6 +398,17 @@ TEST_F(LayoutTest, OverflowingContentScrollsBesideItsScrollbar) {
     EXPECT_FLOAT_EQ(box("short").scroll_height, 100);
 }
 
+TEST_F(LayoutTest, ScrollbarsNeverScrollThemselves) {
+    // A sheet that asks every element to scroll, the scrollbar's own parts included.
+    show("<div id='list'><div style='height: 300px'></div></div>", "* { overflow-y: auto; height: 100px; }");
+
+    Element* bar = by_id("list").GetVerticalScrollbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetVerticalScrollbar(), nullptr);
+    for (int i = 0; i < bar->GetNumChildren(); ++i)
+        EXPECT_EQ(bar->GetChild(i)->GetVerticalScrollbar(), nullptr) << bar->GetChild(i)->GetTagName();
+}
+
 TEST_F(LayoutTest, EveryBoxDoublesWithTheDpRatio) {
     const String body = "<div id='bar'><span id='label'>STATUS UNAVAILABLE</span><div id='push'></div></div>"
                         "<div id='panel'><p id='text'>Find the latest news, events and community updates</p>"
