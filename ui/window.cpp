@@ -61,6 +61,10 @@ void Window::finish(std::int32_t code) {
     impl->finished.exchange(true);
 }
 
+bool Window::stopping() const {
+    return impl->stopping.load();
+}
+
 Window::Impl& Window::implementation() const {
     return *impl;
 }

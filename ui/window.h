@@ -34,6 +34,9 @@ public:
     std::wstring installation_path() const;
     // Ends the session: the frame loop stops at its next pass and run returns `code`.
     void finish(std::int32_t code);
+    // Thread-safe. True once the session is ending (the window is closing or being destroyed): long work of
+    // a handler, such as a download, stops when it turns true.
+    bool stopping() const;
 
     struct Impl;
     // For the window's own parts (session, presenters, workers) and their tests.
