@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     if (range->first > range->last || range->last >= range->total)
         __builtin_trap();
-    const std::string plain = "bytes " + std::to_string(range->first) + "-" + std::to_string(range->last) + "/" +
-                              std::to_string(range->total);
+    const std::string plain = "bytes " + std::to_string(range->first) + "-" + std::to_string(range->last) +
+                              "/" + std::to_string(range->total);
     const auto again = quorvel_ui::parse_content_range(plain);
     if (!again || again->first != range->first || again->last != range->last || again->total != range->total)
         __builtin_trap();
