@@ -46,8 +46,10 @@ protected:
 
     void SetUp() override { std::filesystem::create_directories(work); }
 
+    // `starter`, when given, is a program with its arguments that goes on to execute the executable.
     Outcome run(const std::vector<std::string>& arguments,
-                const std::filesystem::path& executable = QUORVEL_BOOTSTRAP_EXECUTABLE) {
+                const std::filesystem::path& executable = QUORVEL_BOOTSTRAP_EXECUTABLE,
+                std::vector<std::string> starter = {}) {
         auto variables = environment();
         variables.emplace_back("XDG_CACHE_HOME", (folder.path() / "cache").string());
         variables.emplace_back("QUORVEL_TEST_CA_FILE", TestCertificates::trusted().ca_file);
@@ -65,7 +67,10 @@ protected:
             environment.push_back(name + "=" + value);
 
         std::string program = executable.string();
-        std::vector<char*> argv{program.data()};
+        std::vector<char*> argv;
+        for (auto& word : starter)
+            argv.push_back(word.data());
+        argv.push_back(program.data());
         std::vector<std::string> copies(arguments);
         for (auto& argument : copies)
             argv.push_back(argument.data());
@@ -177,6 +182,25 @@ TEST_F(CommandLine, WindowModeShowsWhyItCannotInstallAndClosesOnRequest) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(CommandLine, WindowModeHandsOverWhenStartedWithChildSignalsIgnored) {
+    // An ignored SIGCHLD survives exec, and would make the kernel reap the launcher's start before it could
+    // be confirmed: the hand-off would fail and the window would stay open with the failure.
+    const EnvironmentVariable sanitizer("ASAN_OPTIONS", "detect_leaks=0");
+    const auto started = folder.path() / "launcher-started";
+    make_bundle(user_bundle, {.script = "#!/bin/sh\ntouch '" + started.string() + "'\n"});
+    bool closed = false;
+    std::jthread closer([&closed](std::stop_token stop) {
+        closed = close_window_when_titled(stop, "QuorvelBootstrap", "Tessaryn - Unable to continue");
+    });
+    const auto outcome = run({}, QUORVEL_BOOTSTRAP_EXECUTABLE, {"/usr/bin/env", "--ignore-signal=CHLD"});
+    closer.request_stop();
+    closer.join();
+    EXPECT_FALSE(closed) << "the hand-off failed";
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(std::filesystem::exists(started));
 }
 
 TEST_F(CommandLine, FindModeExitsThreeSilentlyWithoutALauncher) {
