@@ -159,8 +159,11 @@ TEST_F(CommandLine, WindowModeFailsCleanlyWithoutAWindow) {
     const auto bundle = folder.path() / "Bootstrap.app" / "Contents";
     std::filesystem::create_directories(bundle / "MacOS");
     std::filesystem::copy_file(QUORVEL_BOOTSTRAP_EXECUTABLE, bundle / "MacOS" / "QuorvelBootstrap");
+    // Nesting hundreds of thousands deep once exhausted the stack while the file was read.
     for (const std::string& configuration : {std::string("<plist><dict><key>InstallerUrl"),
-                                             read_file(QUORVEL_SOURCE_DIR "/scripts/demo/bootstrap.plist")}) {
+                                             read_file(QUORVEL_SOURCE_DIR "/scripts/demo/bootstrap.plist"),
+                                             deeply_nested_plist(270000, PlistEncoding::Xml),
+                                             deeply_nested_plist(100000, PlistEncoding::Binary)}) {
         write_file(bundle / "Resources" / "bootstrap.plist", configuration);
         const auto outcome = run({}, bundle / "MacOS" / "QuorvelBootstrap");
         EXPECT_EQ(outcome.out, "");
@@ -210,6 +213,12 @@ TEST_F(CommandLine, FindModeExitsThreeSilentlyWithoutALauncher) {
     std::filesystem::remove_all(user_bundle);
     make_bundle(user_bundle, {.marker = false});
     expect({"--find-install"}, {"", "", 3});
+    // A complete bundle but for its Info.plist, nested too deeply to be read.
+    make_bundle(user_bundle);
+    for (const auto encoding : {PlistEncoding::Xml, PlistEncoding::Binary}) {
+        write_file(user_bundle / "Contents" / "Info.plist", deeply_nested_plist(200000, encoding));
+        expect({"--find-install"}, {"", "", 3});
+    }
 }
 
 TEST_F(CommandLine, FindModePrintsTheFirstCompleteLauncher) {
