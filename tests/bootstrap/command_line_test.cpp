@@ -9,6 +9,8 @@
 #include "tests/support/x_window_closer.h"
 #include "web/installer_download.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -46,10 +48,12 @@ protected:
 
     void SetUp() override { std::filesystem::create_directories(work); }
 
-    // `starter`, when given, is a program with its arguments that goes on to execute the executable.
+    // `starter`, when given, is a program with its arguments that goes on to execute the executable; a
+    // process still running after `patience` is killed.
     Outcome run(const std::vector<std::string>& arguments,
                 const std::filesystem::path& executable = QUORVEL_BOOTSTRAP_EXECUTABLE,
-                std::vector<std::string> starter = {}) {
+                std::vector<std::string> starter = {},
+                std::chrono::seconds patience = std::chrono::hours(1)) {
         auto variables = environment();
         variables.emplace_back("XDG_CACHE_HOME", (folder.path() / "cache").string());
         variables.emplace_back("QUORVEL_TEST_CA_FILE", TestCertificates::trusted().ca_file);
@@ -99,7 +103,17 @@ protected:
             return outcome;
         }
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (true) {
+            const pid_t ended = waitpid(child, &status, WNOHANG);
+            if (ended == child || (ended < 0 && errno != EINTR))
+                break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         outcome.out = read_file(out_file);
         outcome.err = read_file(err_file);
@@ -189,18 +203,12 @@ TEST_F(CommandLine, WindowModeShowsWhyItCannotInstallAndClosesOnRequest) {
 
 TEST_F(CommandLine, WindowModeHandsOverWhenStartedWithChildSignalsIgnored) {
     // An ignored SIGCHLD survives exec, and would make the kernel reap the launcher's start before it could
-    // be confirmed: the hand-off would fail and the window would stay open with the failure.
+    // be confirmed: the hand-off would fail and the window would stay open with the failure until killed.
     const EnvironmentVariable sanitizer("ASAN_OPTIONS", "detect_leaks=0");
     const auto started = folder.path() / "launcher-started";
     make_bundle(user_bundle, {.script = "#!/bin/sh\ntouch '" + started.string() + "'\n"});
-    bool closed = false;
-    std::jthread closer([&closed](std::stop_token stop) {
-        closed = close_window_when_titled(stop, "QuorvelBootstrap", "Tessaryn - Unable to continue");
-    });
-    const auto outcome = run({}, QUORVEL_BOOTSTRAP_EXECUTABLE, {"/usr/bin/env", "--ignore-signal=CHLD"});
-    closer.request_stop();
-    closer.join();
-    EXPECT_FALSE(closed) << "the hand-off failed";
+    const auto outcome = run({}, QUORVEL_BOOTSTRAP_EXECUTABLE, {"/usr/bin/env", "--ignore-signal=CHLD"},
+                             std::chrono::seconds(30));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(std::filesystem::exists(started));
