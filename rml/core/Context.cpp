@@ -372,9 +372,11 @@ bool Context::ProcessMouseButtonDown(int button_index, int) {
         while (focusable && !is_focusable(*focusable))
             focusable = focusable->GetParentNode();
         set_focus(focusable);
+        // As in a browser, a disabled control and its content are never :active; what holds them still is.
         active = hover;
         for (Element* e = active; e; e = e->GetParentNode())
-            e->SetPseudoClass(PseudoClass::Active, true);
+            if (!is_disabled(*e))
+                e->SetPseudoClass(PseudoClass::Active, true);
     }
     if (hover)
         hover->DispatchEvent("mousedown", {{"button", std::to_string(button_index)}});

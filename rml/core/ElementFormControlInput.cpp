@@ -14,9 +14,12 @@ void ElementFormControlInput::SetDisabled(bool disable) {
 }
 
 void ElementFormControlInput::OnAttributeChange(const String& name) {
-    if (name == "disabled")
+    if (name == "disabled") {
         SetPseudoClass(PseudoClass::Disabled, IsDisabled());
-    else if (name == "value")
+        // Disabled while held down (the window turned busy during the press): no longer pressed.
+        if (IsDisabled())
+            SetPseudoClass(PseudoClass::Active, false);
+    } else if (name == "value")
         update_value_text();
 }
 

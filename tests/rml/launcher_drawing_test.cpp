@@ -156,6 +156,39 @@ TEST_P(LauncherDrawingTest, DisabledActionButtonIsDarkerAtTheBottomWithMutedText
     EXPECT_EQ(count_near("play", hex(0xeadfc8), 24), 0);
 }
 
+TEST_P(LauncherDrawingTest, ADisabledActionButtonLooksTheSameHoveredAndPressed) {
+    const Rml::LayoutBox& box = element("play").GetLayoutBox();
+    const auto look = [&] {
+        scene->draw();
+        const auto frame = window->pixels();
+        std::vector<Rgba> pixels;
+        for (int y = static_cast<int>(box.position.y); y < static_cast<int>(box.position.y + box.size.y); ++y)
+            for (int x = static_cast<int>(box.position.x); x < static_cast<int>(box.position.x + box.size.x);
+                 ++x)
+                pixels.push_back(frame[static_cast<std::size_t>(y) * window->width + x]);
+        return pixels;
+    };
+    Rml::Context& context = scene->context();
+    const auto centre_x = static_cast<int>(box.position.x + box.size.x / 2);
+    const auto centre_y = static_cast<int>(box.position.y + box.size.y / 2);
+
+    ASSERT_TRUE(element("play").HasAttribute("disabled"));
+    const std::vector<Rgba> resting = look();
+    context.ProcessMouseMove(centre_x, centre_y, 0);
+    EXPECT_TRUE(look() == resting) << "hovered";
+    context.ProcessMouseButtonDown(0, 0);
+    EXPECT_TRUE(look() == resting) << "pressed";
+    context.ProcessMouseButtonUp(0, 0);
+
+    // Enabled, the same press shows.
+    element("play").RemoveAttribute("disabled");
+    const std::vector<Rgba> enabled = look();
+    context.ProcessMouseButtonDown(0, 0);
+    EXPECT_FALSE(look() == enabled);
+    EXPECT_COLOUR(at("play", 20, 3), hex(0x4c0a07), 24);
+    context.ProcessMouseButtonUp(0, 0);
+}
+
 TEST_P(LauncherDrawingTest, BrandTextIsGold) {
     EXPECT_GT(count_text("brand", hex(0xe3ad52), hex(0x150d0a)), dp(40));
 }
