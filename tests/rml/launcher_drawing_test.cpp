@@ -1,18 +1,22 @@
 // The launcher document drawn through the launcher's renderer on the test's X server and read back: palette
-// colours of the chrome, panel and footer, the action button's gradient and disabled look, the gold brand
-// text, the rounded window corners, clipping of the hero picture, and geometry rebuilt only where something
-// changed. Each size leaves a PNG of its frame in the build folder.
+// colours of the chrome, panel and footer, the action button's gradient and disabled look (also hovered and
+// pressed), the gold brand text, the rounded window corners, clipping of the hero picture, geometry rebuilt
+// only where something changed, and the footer inside the window in every state the presenters show. Each
+// size leaves a PNG of its frame in the build folder.
 #include "rml/core/Context.h"
 #include "rml/core/Element.h"
 #include "rml/core/ElementDocument.h"
 #include "rml/viewer/png_writer.h"
 #include "tests/rml/launcher_scene.h"
 #include "tests/support/gl_test_window.h"
+#include "ui/window.h"
+#include "ui/window_impl.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -314,6 +318,102 @@ TEST_P(LauncherDrawingTest, StackingFollowsZIndexThenPositionedAfterTheFlow) {
     EXPECT_COLOUR(px(200, 110), hex(0xffff00), 0);
     EXPECT_COLOUR(px(200, 140), hex(0xff00ff), 0);
 }
+
+// The footer in each state the window shows, through the window's own presenters, at the default size, at the
+// smallest window (whose height shrinks the dp ratio) and at twice the ratio.
+class FooterTest : public LauncherDrawingTest {
+protected:
+    void SetUp() override {
+        LauncherDrawingTest::SetUp();
+        impl.document = &scene->document();
+        impl.context = &scene->context();
+        impl.text("version", L"TESSARYN \u00b7 INSTALLER");
+    }
+    void TearDown() override {
+        impl.document = nullptr;
+        impl.context = nullptr;
+        LauncherDrawingTest::TearDown();
+    }
+    float bottom(const char* id) {
+        const Rml::LayoutBox& box = element(id).GetLayoutBox();
+        return box.position.y + box.size.y;
+    }
+
+    quorvel_ui::Window owner{L"", true, L""};
+    quorvel_ui::Window::Impl& impl = owner.implementation();
+};
+
+TEST_P(FooterTest, EveryFooterLineAndTheFolderPanelFitTheWindowInEveryState) {
+    using quorvel_ui::Status;
+    using quorvel_ui::StatusKind;
+    using Impl = quorvel_ui::Window::Impl;
+    const std::wstring estimate =
+        L"Download: about 12.9 GB. Allow around 88.8 GB free to install, and 188.8 GB "
+        L"free for future updates (estimated).";
+    const auto show = [](Status status) { return [status](Impl& window) { window.status(status); }; };
+    const struct {
+        const char* name;
+        std::function<void(Impl&)> apply;
+    } states[] = {
+        {"as loaded", [](Impl&) {}},
+        {"starting", show({StatusKind::Checking, L"Preparing your adventure", L"Please wait...", -1, L""})},
+        {"offered",
+         show({StatusKind::ReadyToInstall, L"Begin your adventure",
+               L"Select Install to download the game. macOS Installer will guide you through installation.",
+               0, estimate})},
+        {"download begun", show({StatusKind::Downloading, L"Your adventure is on its way",
+                                 L"Downloading the Tessaryn installer...", 0, estimate})},
+        {"downloading", show({StatusKind::Downloading, L"Your adventure is on its way",
+                              L"Downloading the Tessaryn installer...", 100, L""})},
+        {"installing",
+         show({StatusKind::Installing, L"Ready to install",
+               L"Opening macOS Installer. Follow its instructions to finish installation.", -1, L""})},
+        {"not finished",
+         show({StatusKind::ReadyToInstall, L"Installation is not finished",
+               L"Select Install to reopen the installer, or close this window and continue later.", 0,
+               estimate})},
+        {"failed",
+         show({StatusKind::Failed, L"Unable to continue",
+               L"The installer failed its integrity check. Select Retry to download a fresh copy.", 0, L""})},
+        {"folder panel",
+         [](Impl& window) {
+             window.show_installation({L"/home/player/Games/Tessaryn", L"The folder cannot be created.",
+                                       12'000'000'000, 3'000'000'000, true});
+         }},
+        {"welcome back", show({StatusKind::Opening, L"Welcome back to Quorvel",
+                               L"Opening your launcher to check for updates...", -1, L""})},
+    };
+    const float height = static_cast<float>(GetParam().height);
+    const float margin = dp(18);
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.name);
+        state.apply(impl);
+        scene->draw();
+        EXPECT_LE(bottom("footer"), height - margin + 0.01f);
+        for (const char* id :
+             {"status-title", "status-detail", "status-space", "progress-row", "version", "play", "terms"})
+            if (element(id).GetLayoutBox().visible) {
+                EXPECT_LE(bottom(id), bottom("footer") + 0.01f) << id;
+            }
+        const Rml::LayoutBox& version = element("version").GetLayoutBox();
+        EXPECT_GE(version.position.y, bottom("progress-row"));
+        EXPECT_GT(count_text("version", hex(0x8a6a3e), hex(0x0b0706)), dp(20));
+        // The folder panel's last line stays inside the content panel's padding.
+        if (element("install-panel").GetLayoutBox().visible) {
+            const Rml::LayoutBox& content = element("content").GetLayoutBox();
+            EXPECT_LE(bottom("install-note"),
+                      content.content_position().y + content.content_size().y + 0.01f);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FooterTest,
+                         testing::Values(FrameSize{800, 600, 1}, FrameSize{720, 560, 560 / 600.0f},
+                                         FrameSize{1600, 1200, 2}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LauncherDrawingTest,
                          testing::Values(FrameSize{800, 600, 1}, FrameSize{1600, 1200, 2}),
