@@ -6,6 +6,8 @@
 #include "rml/core/Context.h"
 #include "rml/core/Element.h"
 #include "rml/core/ElementDocument.h"
+#include "rml/core/ElementFormControlInput.h"
+#include "rml/core/FontEngine.h"
 #include "rml/viewer/png_writer.h"
 #include "tests/rml/launcher_scene.h"
 #include "tests/support/gl_test_window.h"
@@ -15,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -192,6 +196,152 @@ TEST_P(LauncherDrawingTest, ADisabledActionButtonLooksTheSameHoveredAndPressed) 
     EXPECT_COLOUR(at("play", 20, 3), hex(0x4c0a07), 24);
     context.ProcessMouseButtonUp(0, 0);
 }
+
+// The folder field shown and laid out, for the tests of its caret and text.
+class FolderFieldTest : public LauncherDrawingTest {
+protected:
+    void SetUp() override {
+        LauncherDrawingTest::SetUp();
+        element("install-panel").SetProperty("display", "block");
+        element("content").SetClass("installation", true);
+        element("news-heading").SetProperty("display", "none");
+        element("news").SetProperty("display", "none");
+        // Nothing else moves, so the caret alone decides when the next frame is due.
+        element("fill").SetClass("indeterminate", false);
+        scene->draw();
+    }
+    Rml::ElementFormControlInput& field() {
+        return dynamic_cast<Rml::ElementFormControlInput&>(element("install-path"));
+    }
+    const Rml::LayoutBox& box() { return field().GetLayoutBox(); }
+    std::vector<Rgba> frame_at(double now) {
+        scene->clock().now = now;
+        scene->draw();
+        return window->pixels();
+    }
+    // The columns of the field's box where the frame at `now` differs from the frame half a blink later:
+    // where the caret is. Empty when nothing blinks.
+    std::vector<int> blinking_columns(double now) {
+        const std::vector<Rgba> shown = frame_at(now);
+        const std::vector<Rgba> hidden = frame_at(now + 0.5);
+        std::vector<int> columns;
+        const Rml::LayoutBox& field_box = box();
+        for (int x = static_cast<int>(field_box.position.x);
+             x < static_cast<int>(field_box.position.x + field_box.size.x); ++x)
+            for (int y = static_cast<int>(field_box.position.y);
+                 y < static_cast<int>(field_box.position.y + field_box.size.y); ++y)
+                if (shown[static_cast<std::size_t>(y) * window->width + x] !=
+                    hidden[static_cast<std::size_t>(y) * window->width + x]) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    }
+    // Width of the start of a text as the field sets it.
+    float width_of(const Rml::String& text) {
+        const Rml::ComputedValues& values = field().GetComputedValues();
+        Rml::FontEngine& fonts = Rml::GetFontEngine();
+        return fonts.GetStringWidth(
+            fonts.GetFontFaceHandle(values.font_family, values.font_weight, values.font_size), text,
+            values.letter_spacing);
+    }
+    // The pixels of the folder row right of the field's content box: the field's padding and border and the
+    // CHANGE... button.
+    std::vector<Rgba> right_of_content(const std::vector<Rgba>& frame) {
+        const Rml::LayoutBox& row = element("install-location-row").GetLayoutBox();
+        const Rml::LayoutBox& field_box = box();
+        std::vector<Rgba> pixels;
+        const int left =
+            static_cast<int>(std::ceil(field_box.content_position().x + field_box.content_size().x)) + 1;
+        for (int y = static_cast<int>(field_box.position.y);
+             y < static_cast<int>(field_box.position.y + field_box.size.y); ++y)
+            for (int x = left; x < static_cast<int>(row.position.x + row.size.x); ++x)
+                pixels.push_back(frame[static_cast<std::size_t>(y) * window->width + x]);
+        return pixels;
+    }
+};
+
+TEST_P(FolderFieldTest, TheCaretBlinksWhereTheUserTypesAndMovesWithTheKeys) {
+    Rml::Context& context = scene->context();
+    const float content_left = box().content_position().x;
+    EXPECT_TRUE(blinking_columns(1).empty()) << "no caret without the focus";
+
+    scene->clock().now = 10;
+    ASSERT_TRUE(field().Focus());
+    std::vector<int> caret = blinking_columns(10);
+    ASSERT_FALSE(caret.empty());
+    EXPECT_EQ(caret.size(), static_cast<std::size_t>(std::max(1.0f, dp(1))));
+    EXPECT_NEAR(caret.front(), content_left, 1);
+
+    scene->clock().now = 20;
+    context.ProcessTextInput("games");
+    caret = blinking_columns(20);
+    ASSERT_FALSE(caret.empty());
+    EXPECT_NEAR(caret.front(), content_left + width_of("games"), 1.5);
+    scene->clock().now = 25;
+    context.ProcessKeyDown(Rml::Input::KI_LEFT, 0);
+    context.ProcessKeyDown(Rml::Input::KI_LEFT, 0);
+    caret = blinking_columns(25);
+    ASSERT_FALSE(caret.empty());
+    EXPECT_NEAR(caret.front(), content_left + width_of("gam"), 1.5);
+
+    // Each edit shows the caret again at once, and the frame loop hears when it next blinks.
+    scene->clock().now = 30.2;
+    context.ProcessKeyDown(Rml::Input::KI_HOME, 0);
+    scene->draw();
+    EXPECT_NEAR(context.GetNextUpdateDelay(), 0.5, 1e-6);
+    scene->clock().now = 30.9;
+    scene->draw();
+    EXPECT_NEAR(context.GetNextUpdateDelay(), 0.3, 1e-6);
+
+    field().Blur();
+    EXPECT_TRUE(blinking_columns(40).empty());
+    EXPECT_EQ(context.GetNextUpdateDelay(), std::numeric_limits<double>::infinity());
+}
+
+TEST_P(FolderFieldTest, ALongPathStaysInsideTheFieldAndScrollsToTheCaret) {
+    const std::vector<Rgba> empty = right_of_content(frame_at(0));
+    Rml::String path = "/home/player";
+    while (path.size() < 240)
+        path += "/a rather long folder name";
+    field().SetValue(path);
+    const std::vector<Rgba> unfocused = frame_at(0);
+    EXPECT_TRUE(right_of_content(unfocused) == empty) << "the text is cut at the content box";
+
+    scene->clock().now = 5;
+    ASSERT_TRUE(field().Focus());
+    const std::vector<Rgba> focused_empty_value = [&] {
+        field().SetValue("");
+        return right_of_content(frame_at(5));
+    }();
+    field().SetValue(path);
+    std::vector<int> caret = blinking_columns(5);
+    EXPECT_TRUE(right_of_content(frame_at(5)) == focused_empty_value);
+    const Rml::LayoutBox& field_box = box();
+    const float content_right = field_box.content_position().x + field_box.content_size().x;
+    ASSERT_FALSE(caret.empty());
+    EXPECT_LE(caret.back(), content_right);
+    EXPECT_GE(caret.front(), content_right - dp(3)) << "scrolled to the caret at the end";
+
+    scene->clock().now = 6;
+    scene->context().ProcessKeyDown(Rml::Input::KI_HOME, 0);
+    caret = blinking_columns(6);
+    ASSERT_FALSE(caret.empty());
+    EXPECT_NEAR(caret.front(), field_box.content_position().x, 1) << "scrolled back to the start";
+
+    // Left scrolled to its end, the field shows the start of the path again once it loses the focus.
+    scene->context().ProcessKeyDown(Rml::Input::KI_END, 0);
+    scene->draw();
+    field().Blur();
+    EXPECT_TRUE(frame_at(0) == unfocused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FolderFieldTest,
+                         testing::Values(FrameSize{800, 600, 1}, FrameSize{1600, 1200, 2}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 TEST_P(LauncherDrawingTest, BrandTextIsGold) {
     EXPECT_GT(count_text("brand", hex(0xe3ad52), hex(0x150d0a)), dp(40));
