@@ -6,6 +6,7 @@
 
 #include "rml/core/Element.h"
 #include "rml/core/ElementDocument.h"
+#include "rml/core/ElementFormControlInput.h"
 #include "rml/core/ElementGeometry.h"
 #include "rml/core/GlyphAtlas.h"
 #include "rml/core/LayoutDetails.h"
@@ -216,6 +217,8 @@ void Context::Render() {
         render_interface->SetClipMask({});
     if (scissor)
         render_interface->EnableScissorRegion(false);
+    if (auto* field = dynamic_cast<ElementFormControlInput*>(focus))
+        field->RenderCaret(*render_interface, field->IsCaretVisible(update_time));
 }
 
 } // namespace Rml
