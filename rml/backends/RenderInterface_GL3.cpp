@@ -180,8 +180,10 @@ Program build_program(bool textured, bool masked) {
 } // namespace
 
 struct RendererState {
-    // By index: textured + 2 * masked.
+    // By index: textured + 2 * masked. The masked two are built when a frame first needs them, so that
+    // documents without rounded clips never pay for their compilation.
     std::array<Program, 4> programs{};
+    bool masked_programs_failed = false;
     GLuint vertex_array = 0;
     GLuint vertex_buffer = 0;
     GLuint index_buffer = 0;
@@ -198,6 +200,7 @@ struct RendererState {
     std::unordered_set<GLuint> opaque_textures;
 
     bool usable() const { return programs[0].name != 0; }
+    bool masked_programs();
     void flush();
     GLuint create_texture(const byte* pixels, int width, int height) const;
 };
@@ -220,9 +223,26 @@ GLuint RendererState::create_texture(const byte* pixels, int width, int height) 
     return texture;
 }
 
+bool RendererState::masked_programs() {
+    if (programs[2].name || masked_programs_failed)
+        return !masked_programs_failed;
+    programs[2] = build_program(false, true);
+    programs[3] = programs[2].name ? build_program(true, true) : Program{};
+    if (!programs[3].name) {
+        gl().DeleteProgram(programs[2].name);
+        programs[2] = {};
+        masked_programs_failed = true;
+    }
+    return !masked_programs_failed;
+}
+
 void RendererState::flush() {
     if (ranges.empty())
         return;
+    // Without masked programs, masked geometry is drawn clipped to its scissor region only.
+    const bool masking =
+        std::any_of(ranges.begin(), ranges.end(), [](const DrawRange& range) { return range.mask >= 0; }) &&
+        masked_programs();
     const Functions& f = gl();
     f.Viewport(0, 0, viewport_width, viewport_height);
     f.Disable(GL_DEPTH_TEST);
@@ -235,11 +255,12 @@ void RendererState::flush() {
     f.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const auto width = static_cast<float>(viewport_width);
     const auto height = static_cast<float>(viewport_height);
-    for (const Program& program : programs) {
-        f.UseProgram(program.name);
-        f.Uniform2f(program.viewport, width, height);
-    }
-    const Program* current_program = &programs.back();
+    for (const Program& program : programs)
+        if (program.name) {
+            f.UseProgram(program.name);
+            f.Uniform2f(program.viewport, width, height);
+        }
+    const Program* current_program = nullptr;
     std::array<int, 2> loaded_mask{-1, -1}; // per masked program
     f.ActiveTexture(GL_TEXTURE0);
     f.BindVertexArray(vertex_array);
@@ -257,7 +278,7 @@ void RendererState::flush() {
         } else {
             f.Disable(GL_SCISSOR_TEST);
         }
-        const bool masked = range.mask >= 0;
+        const bool masked = masking && range.mask >= 0;
         const Program* wanted_program = &programs[(range.texture ? 1 : 0) + (masked ? 2 : 0)];
         if (wanted_program != current_program) {
             f.UseProgram(wanted_program->name);
@@ -305,16 +326,13 @@ RenderInterface_GL3::RenderInterface_GL3() : state(std::make_unique<Rml::GL3::Re
     if (!gl().CreateShader)
         return;
     const Rml::GL3::Functions& f = gl();
-    for (int index = 0; index < 4; ++index) {
-        state->programs[static_cast<std::size_t>(index)] =
-            Rml::GL3::build_program(index % 2 == 1, index >= 2);
-        if (!state->programs[static_cast<std::size_t>(index)].name) {
-            for (const Rml::GL3::Program& program : state->programs)
-                if (program.name)
-                    f.DeleteProgram(program.name);
-            state->programs = {};
-            return;
-        }
+    state->programs[0] = Rml::GL3::build_program(false, false);
+    state->programs[1] = state->programs[0].name ? Rml::GL3::build_program(true, false) : Rml::GL3::Program{};
+    if (!state->programs[1].name) {
+        if (state->programs[0].name)
+            f.DeleteProgram(state->programs[0].name);
+        state->programs[0] = {};
+        return;
     }
 
     f.GenVertexArrays(1, &state->vertex_array);
@@ -345,7 +363,8 @@ RenderInterface_GL3::~RenderInterface_GL3() {
     f.DeleteBuffers(1, &state->vertex_buffer);
     f.DeleteVertexArrays(1, &state->vertex_array);
     for (const Rml::GL3::Program& program : state->programs)
-        f.DeleteProgram(program.name);
+        if (program.name)
+            f.DeleteProgram(program.name);
 }
 
 RenderInterface_GL3::operator bool() const {

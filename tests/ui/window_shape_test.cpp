@@ -2,6 +2,7 @@
 // (the root window) shows in the shaped window's corners and the window everywhere else, the shape follows a
 // new size, and a maximised window keeps its square corners.
 #include "platform/window_services.h"
+#include "tests/support/gl_test_window.h"
 #include "tests/support/private_x_server.h"
 
 // Before Xlib, whose macros (None, Bool) would clash with it.
@@ -30,6 +31,7 @@ protected:
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
+        quorvel_test::keep_loaded_libraries();
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
