@@ -445,22 +445,24 @@ void StyleEngine::style_element(StylePass& pass, Element& element, const Compute
         ComputedValues next =
             element.IsTextNode() && parent ? text_values(*parent) : compute(pass, style, parent);
         if (!(next == element.computed)) {
-            if (!layout_equal(next, element.computed))
+            // Once one value that layout reads changed, the pass lays out anyway.
+            if (!pass.result.layout_changed && !layout_equal(next, element.computed))
                 pass.result.layout_changed = true;
             children_inherit_change = !inherited_equal(next, element.computed);
             element.computed = std::move(next);
         }
         style.values_dirty = false;
 
-        const bool scrolls =
-            (element.computed.overflow_y == Overflow::Auto || element.computed.overflow_y == Overflow::Scroll) &&
-            !part_of_scrollbar(element);
+        const bool scrolls = (element.computed.overflow_y == Overflow::Auto ||
+                              element.computed.overflow_y == Overflow::Scroll) &&
+                             !part_of_scrollbar(element);
         if (scrolls != (element.vertical_scrollbar != nullptr)) {
             element.set_vertical_scrollbar(scrolls ? make_scrollbar() : nullptr);
             style.descendant_dirty = true;
             pass.result.layout_changed = true;
         }
-        if (auto* image = dynamic_cast<ElementImage*>(&element); image && image->texture_dirty) {
+        if (auto* image = element.IsTextNode() ? nullptr : dynamic_cast<ElementImage*>(&element);
+            image && image->texture_dirty) {
             image->load_texture();
             pass.result.layout_changed = true;
         }
