@@ -60,6 +60,10 @@ bool is_location_line(std::string_view line) {
     return starts_with_name(line, "location:");
 }
 
+std::string header_value(std::string_view line, std::string_view name) {
+    return std::string(trimmed(line.substr(name.size())));
+}
+
 // The last transfer coding decides how the body ends; "chunked" can only be the last one.
 bool is_chunked_line(std::string_view line) {
     constexpr std::string_view name = "transfer-encoding:";
@@ -96,6 +100,10 @@ struct HttpsTransfer::State {
     std::optional<test_seam::AppliedSeam> seam;
 #endif
     std::chrono::steady_clock::time_point deadline;
+    // A true idle limit, measured from the last byte received; libcurl's own low-speed check averages and
+    // would cut a slow but live transfer.
+    std::chrono::steady_clock::duration idle_limit{};
+    std::chrono::steady_clock::time_point last_byte;
     TransferEvents* events = nullptr;
     ResponseHead head;
     bool head_seen = false;
@@ -108,6 +116,7 @@ struct HttpsTransfer::State {
     static std::size_t receive_header(char* data, std::size_t size, std::size_t count, void* user) {
         auto& self = *static_cast<State*>(user);
         const std::size_t length = size * count;
+        self.last_byte = std::chrono::steady_clock::now();
         if (self.head_seen)
             return length; // trailers after the body
         const std::string_view line(data, length);
@@ -118,7 +127,13 @@ struct HttpsTransfer::State {
             self.chunked = true;
         } else if (is_location_line(line)) {
             ++self.head.location_count;
-            self.head.location = std::string(trimmed(line.substr(9)));
+            self.head.location = header_value(line, "location:");
+        } else if (starts_with_name(line, "etag:")) {
+            self.head.etag = header_value(line, "etag:");
+        } else if (starts_with_name(line, "last-modified:")) {
+            self.head.last_modified = header_value(line, "last-modified:");
+        } else if (starts_with_name(line, "content-range:")) {
+            self.head.content_range = header_value(line, "content-range:");
         } else if (trimmed(line).empty()) {
             long status = 0;
             curl_easy_getinfo(self.curl, CURLINFO_RESPONSE_CODE, &status);
@@ -139,6 +154,7 @@ struct HttpsTransfer::State {
     static std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* user) {
         auto& self = *static_cast<State*>(user);
         const std::size_t length = size * count;
+        self.last_byte = std::chrono::steady_clock::now();
         if (!self.head_seen || !self.events->on_body(std::string_view(data, length)))
             return 0;
         return length;
@@ -198,7 +214,7 @@ struct HttpsTransfer::State {
                         result = message->data.result;
                 break;
             }
-            if (!events->keep_going() ||
+            if (std::chrono::steady_clock::now() - last_byte > idle_limit || !events->keep_going() ||
                 curl_multi_poll(multi, nullptr, 0, stop_check_milliseconds, nullptr) != CURLM_OK)
                 break;
         }
@@ -232,16 +248,13 @@ HttpsTransfer::HttpsTransfer(const TransferSettings& settings) : state(std::make
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, settings.user_agent.c_str());
-    if (state->headers)
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, state->headers);
     if (settings.buffer_size > 0)
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(settings.buffer_size));
 
-    // An idle connection counts as under one byte a second; the whole-seconds option is rounded up.
     const double idle = scaled(settings.idle_seconds);
+    state->idle_limit =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(idle));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(idle));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(idle))));
 
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &State::receive_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, state.get());
@@ -265,18 +278,31 @@ HttpsTransfer::~HttpsTransfer() {
     curl_slist_free_all(state->headers);
 }
 
-bool HttpsTransfer::perform(const std::string& url, TransferEvents& events) {
+bool HttpsTransfer::perform(const std::string& url, TransferEvents& events,
+                            const std::vector<std::string>& request_headers) {
     const std::chrono::duration<double> left = state->deadline - std::chrono::steady_clock::now();
     if (!state->curl || left.count() <= 0)
         return false;
+    // This request's own lines go on a copy of the shared list, so that the next request goes without them.
+    curl_slist* added = nullptr;
+    if (!request_headers.empty()) {
+        for (const curl_slist* shared = state->headers; shared; shared = shared->next)
+            added = curl_slist_append(added, shared->data);
+        for (const auto& line : request_headers)
+            added = curl_slist_append(added, line.c_str());
+    }
+    curl_easy_setopt(state->curl, CURLOPT_HTTPHEADER, added ? added : state->headers);
     state->events = &events;
     state->head = ResponseHead();
     state->head_seen = false;
+    state->last_byte = std::chrono::steady_clock::now();
     curl_easy_setopt(state->curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(state->curl, CURLOPT_TIMEOUT_MS, milliseconds(left.count()));
     const CURLcode result = state->run();
     const bool whole = result == CURLE_OK && !state->cut_short();
     state->events = nullptr;
+    curl_easy_setopt(state->curl, CURLOPT_HTTPHEADER, state->headers);
+    curl_slist_free_all(added);
     return whole;
 }
 
