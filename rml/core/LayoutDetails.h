@@ -10,6 +10,7 @@
 #include "rml/core/Element.h"
 #include "rml/core/FontEngine.h"
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -51,9 +52,10 @@ public:
 
     FontEngine& fonts;
     FontChoice font(const ComputedValues& style);
-    ElementScratch& scratch(const Element& element) { return scratch_by_element[&element]; }
-    // Room for a pass over this many elements without rehashing.
-    void reserve(std::size_t elements) { scratch_by_element.reserve(elements); }
+    // The element's record for this pass, made empty on first use; it stays where it is for the whole pass.
+    ElementScratch& scratch(const Element& element);
+    // Room for a pass over this many elements without growing the index.
+    void reserve(std::size_t elements);
 
     // Working storage of one run of inline content (LayoutInline.cpp), lent for the run and given back, so
     // that a pass allocates it once rather than for every run; runs nest through inline-blocks.
@@ -69,7 +71,11 @@ private:
         FontChoice choice;
     };
 
-    std::unordered_map<const Element*, ElementScratch> scratch_by_element;
+    // Records live in blocks that never move; an open-addressing index (a power of two of slots, at most half
+    // full) finds them, so a pass makes a few allocations instead of one per element.
+    std::deque<ElementScratch> scratch_records;
+    std::vector<std::pair<const Element*, ElementScratch*>> scratch_index;
+    void grow_scratch_index(std::size_t slots);
     std::unordered_map<const ComputedValues*, FontChoice> font_by_style;
     // A document uses a handful of fonts; most styles share one of them.
     std::vector<KnownFont> known_fonts;
@@ -95,9 +101,17 @@ inline bool has_tag(const Element& element, std::string_view tag) {
 }
 
 // The style that lays out a node: a text node takes its parent's.
-const ComputedValues& style_of(const Element& element);
-bool is_absolute(const Element& element);
-bool is_displayed(const Element& element);
+inline const ComputedValues& style_of(const Element& element) {
+    if (element.IsTextNode() && element.GetParentNode())
+        return element.GetParentNode()->GetComputedValues();
+    return element.GetComputedValues();
+}
+inline bool is_absolute(const Element& element) {
+    return !element.IsTextNode() && element.GetComputedValues().position == Position::Absolute;
+}
+inline bool is_displayed(const Element& element) {
+    return element.IsTextNode() || element.GetComputedValues().display != Display::None;
+}
 // Block-level in a block container: block and flex boxes, and everything absolutely positioned.
 bool is_block_level(const Element& element);
 // Pictures and other boxes whose size comes from their content's natural dimensions.
