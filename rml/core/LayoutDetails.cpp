@@ -5,61 +5,23 @@
 #include <limits>
 
 namespace Rml::layout {
-namespace {
-
-std::size_t slot_of(const Element* element, std::size_t slots) {
-    // Elements lie at least 16 bytes apart; the multiplier spreads neighbours over the table.
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(element) >> 4) *
-                                    0x9e3779b97f4a7c15ull) &
-           (slots - 1);
-}
-
-} // namespace
-
-void LayoutState::grow_scratch_index(std::size_t slots) {
-    std::vector<std::pair<const Element*, ElementScratch*>> grown(slots, {nullptr, nullptr});
-    for (const auto& entry : scratch_index)
-        if (entry.first) {
-            std::size_t slot = slot_of(entry.first, slots);
-            while (grown[slot].first)
-                slot = (slot + 1) & (slots - 1);
-            grown[slot] = entry;
-        }
-    scratch_index = std::move(grown);
-}
-
-void LayoutState::reserve(std::size_t elements) {
-    std::size_t slots = 16;
-    while (slots < elements * 2)
-        slots *= 2;
-    if (slots > scratch_index.size())
-        grow_scratch_index(slots);
-}
-
 ElementScratch& LayoutState::scratch(const Element& element) {
-    if ((scratch_records.size() + 1) * 2 > scratch_index.size())
-        grow_scratch_index(std::max<std::size_t>(16, scratch_index.size() * 2));
-    const std::size_t mask = scratch_index.size() - 1;
-    std::size_t slot = slot_of(&element, scratch_index.size());
-    while (scratch_index[slot].first) {
-        if (scratch_index[slot].first == &element)
-            return *scratch_index[slot].second;
-        slot = (slot + 1) & mask;
-    }
-    ElementScratch& record = scratch_records.emplace_back();
-    scratch_index[slot] = {&element, &record};
-    return record;
+    bool added = false;
+    ElementScratch*& record = scratch_index.find_or_add(&element, added);
+    if (added)
+        record = &scratch_records.emplace_back();
+    return *record;
 }
 
 FontChoice LayoutState::font(const ComputedValues& style) {
-    auto [entry, inserted] = font_by_style.try_emplace(&style);
-    if (!inserted)
-        return entry->second;
+    bool added = false;
+    FontChoice& choice = font_by_style.find_or_add(&style, added);
+    if (!added)
+        return choice;
     for (const KnownFont& known : known_fonts)
         if (known.size == style.font_size && known.weight == style.font_weight &&
             known.family == style.font_family)
-            return entry->second = known.choice;
-    FontChoice& choice = entry->second;
+            return choice = known.choice;
     choice.handle = fonts.GetFontFaceHandle(style.font_family, style.font_weight, style.font_size);
     choice.metrics = &fonts.GetMetrics(choice.handle);
     known_fonts.push_back({style.font_family, style.font_weight, style.font_size, choice});
