@@ -121,8 +121,13 @@ TEST(ServerWorker, TheFirstPollShowsTheServersState) {
         Window::Impl& impl = window.implementation();
         EXPECT_EQ(window.run([&](Window& owner, Action) {
             wait_until([&] {
-                return website.requests_for("/launcher/server_status.asp") == 1 &&
-                       !impl.pending_server_state && shown(impl, "server-label") == label;
+                // The server worker writes the slot under the window's lock.
+                const bool applied = [&] {
+                    const std::lock_guard lock(impl.window_mutex);
+                    return !impl.pending_server_state;
+                }();
+                return website.requests_for("/launcher/server_status.asp") == 1 && applied &&
+                       shown(impl, "server-label") == label;
             });
             owner.finish(0);
         }),
