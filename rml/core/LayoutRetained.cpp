@@ -136,6 +136,13 @@ bool RetainedLayout::restore(Element& document, Vector2f new_viewport, const Fon
     return true;
 }
 
+LayoutState& RetainedLayout::pass_state(FontEngine& pass_fonts) {
+    if (!state || &state->fonts != &pass_fonts)
+        state = std::make_unique<LayoutState>(pass_fonts);
+    state->begin_pass();
+    return *state;
+}
+
 RetainedLayout::RetainedLayout() = default;
 RetainedLayout::~RetainedLayout() = default;
 
