@@ -60,6 +60,8 @@ protected:
             connection.drop();
         };
         EXPECT_EQ(attempt(), interrupted);
+        // The handler may still be returning when the client sees the cut; the caller changes `behaviour`.
+        server.wait_until_idle();
     }
 
     std::vector<std::string> entries() const { return folder_entries(folder.path()); }

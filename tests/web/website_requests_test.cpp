@@ -131,6 +131,8 @@ TEST_F(WebsiteTest, RefusesABodyThatMayHaveBeenCutShort) {
     };
     for (const auto& [name, response, close_notify, whole] : cases) {
         SCOPED_TRACE(name);
+        // The client can be done while the previous case's handler still drops its connection.
+        server.wait_until_idle();
         answer = [&](const HttpRequest&, HttpConnection& connection) {
             connection.write(response);
             if (!close_notify)
