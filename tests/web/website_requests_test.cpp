@@ -130,16 +130,16 @@ TEST_F(WebsiteTest, RefusesABodyThatMayHaveBeenCutShort) {
         {"chunks cut short", chunked, false, false},
         {"chunks cut short, closed cleanly", chunked, true, false},
     };
-    for (const auto& [name, response, close_notify, whole] : cases) {
-        SCOPED_TRACE(name);
+    for (const Case& served : cases) {
+        SCOPED_TRACE(served.name);
         // The client can be done while the previous case's handler still drops its connection.
         server.wait_until_idle();
         answer = [&](const HttpRequest&, HttpConnection& connection) {
-            connection.write(response);
-            if (!close_notify)
+            connection.write(served.response);
+            if (!served.close_notify)
                 connection.drop();
         };
-        EXPECT_EQ(failure(256), whole ? "(no failure)" : "Website request failed.");
+        EXPECT_EQ(failure(256), served.whole ? "(no failure)" : "Website request failed.");
     }
 }
 
