@@ -84,6 +84,9 @@ bool close_window_when_titled(std::stop_token stop, const std::string& window_cl
     const DisplayHandle display(XOpenDisplay(nullptr));
     if (!display)
         return false;
+    // Other tests' windows come and go while the tree is read; a window gone meanwhile is skipped rather
+    // than ending this process through Xlib's default error handler.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     while (!stop.stop_requested()) {
         if (const auto window = find_window(display.get(), window_class, title)) {
             send_delete(display.get(), *window);
