@@ -9,10 +9,13 @@
 #include "ui/disk_space.h"
 #include "ui/window.h"
 #include "web/installer_download.h"
+#include "web/partial_download.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace quorvel_bootstrap {
@@ -75,9 +78,10 @@ std::filesystem::path make_cache_folder() {
     const std::filesystem::path folder = caches / "com.brevant.tessaryn.bootstrap";
     std::error_code error;
     std::filesystem::create_directories(caches, error);
-    if (!error && std::filesystem::create_directory(folder, error))
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
-    if (error || !std::filesystem::is_directory(folder))
+    // Private from the moment it exists: the mode is given in the call that creates it. An existing folder
+    // is used as it is.
+    if (error || (mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST) ||
+        !std::filesystem::is_directory(folder, error))
         throw std::runtime_error("Cannot create the installer download folder.");
     return folder;
 }
@@ -135,6 +139,8 @@ void handle_action(quorvel_ui::Window& window, quorvel_ui::Action action,
     window.publish({StatusKind::Downloading, L"Your adventure is on its way",
                     L"Downloading the Tessaryn installer...", 0, estimate});
     download(address, release.installer_sha256, release.installer_bytes, package, &window);
+    // Partial downloads of other releases can never be continued.
+    quorvel_ui::remove_other_partials(package);
 
     window.publish({StatusKind::Installing, L"Ready to install",
                     L"Opening macOS Installer. Follow its instructions to finish installation.", -1, L""});

@@ -9,8 +9,9 @@
 namespace quorvel_ui {
 
 // While one lives, SIGINT, SIGTERM and SIGHUP call `on_stop` with the signal's number on a thread of its
-// own. When the process is still running `grace` after the first of them, or a second one comes, the
-// process ends at once with status_for(the first signal). One at a time per process.
+// own; one that was ignored when it was made stays ignored. When the process is still running `grace`
+// after the first of them, or a second one comes, the process ends at once with status_for(the first
+// signal). One at a time per process.
 class StopSignals {
 public:
     StopSignals(std::function<void(int signal)> on_stop, std::chrono::milliseconds grace);

@@ -90,8 +90,11 @@ StopSignals::StopSignals(std::function<void(int signal)> on_stop, std::chrono::m
     sigemptyset(&action.sa_mask);
     for (const int signal : stop_signals)
         sigaddset(&action.sa_mask, signal);
+    // A signal ignored from the start stays ignored (nohup, a background job of a script).
     for (std::size_t k = 0; k < stop_signals.size(); ++k)
-        sigaction(stop_signals[k], &action, &state->earlier[k]);
+        if (sigaction(stop_signals[k], nullptr, &state->earlier[k]) == 0 &&
+            state->earlier[k].sa_handler != SIG_IGN)
+            sigaction(stop_signals[k], &action, nullptr);
 }
 
 StopSignals::~StopSignals() {

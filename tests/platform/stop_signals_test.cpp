@@ -1,6 +1,7 @@
 // SIGINT, SIGTERM and SIGHUP while a StopSignals lives: each reaches on_stop on a thread of its own and the
-// earlier handling comes back afterwards; in a child process, the process ends with 128 plus the signal's
-// number when it has not ended within the grace, or at once on a second signal.
+// earlier handling comes back afterwards, and one ignored before stays ignored; in a child process, the
+// process ends with 128 plus the signal's number when it has not ended within the grace, or at once on a
+// second signal.
 #include "platform/stop_signals.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,21 @@ TEST(StopSignals, EachSignalReachesOnStopOnAThreadOfItsOwn) {
         sigaction(signal, nullptr, &now);
         EXPECT_EQ(now.sa_handler, SIG_DFL);
     }
+}
+
+TEST(StopSignals, ASignalIgnoredBeforeStaysIgnored) {
+    std::signal(SIGHUP, SIG_IGN);
+    {
+        std::atomic<bool> heard{false};
+        const StopSignals signals([&](int) { heard = true; }, 60s);
+        std::raise(SIGHUP);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_FALSE(heard);
+    }
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 TEST(StopSignals, AProcessThatDoesNotEndInTimeIsEnded) {

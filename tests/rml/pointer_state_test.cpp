@@ -1,6 +1,8 @@
 // What the context tells the system interface as the pointer and the focus move over the launcher document:
 // the `cursor` of the hovered element each time it changes (and only then), and the text keyboard while the
-// text field has the focus, however the focus leaves it.
+// text field has the focus, however the focus leaves it; what a press makes :active; and where a value set
+// from outside leaves the text field's caret.
+#include "rml/core/ElementFormControlInput.h"
 #include "tests/rml/headless_engine.h"
 #include "tests/rml/launcher_files.h"
 
@@ -51,8 +53,7 @@ protected:
         context->Update();
     }
 
-    std::filesystem::path folder =
-        rml_test::make_temporary_folder("pointer-state");
+    std::filesystem::path folder = rml_test::make_temporary_folder("pointer-state");
     Watching watching;
     std::unique_ptr<rml_test::HeadlessEngine> engine;
     Rml::ElementDocument* document = nullptr;
@@ -96,6 +97,51 @@ TEST_F(PointerStateTest, TheKeyboardIsOnWhileTheTextFieldHasTheFocus) {
     EXPECT_EQ(context->GetFocusElement(), nullptr);
     EXPECT_EQ(watching.deactivations, 2) << "the field went away with the focus";
     EXPECT_EQ(watching.activations, 2);
+}
+
+TEST_F(PointerStateTest, ADisabledButtonIsNeverActiveWhileWhatHoldsItIs) {
+    Element& play = by_id("play");
+    const auto active = [](const Element& element) {
+        return element.IsPseudoClassSet(Rml::PseudoClass::Active);
+    };
+    ASSERT_TRUE(play.HasAttribute("disabled"));
+    point_at("play");
+    context->ProcessMouseButtonDown(0, 0);
+    EXPECT_FALSE(active(play));
+    EXPECT_TRUE(active(by_id("actions")));
+    context->ProcessMouseButtonUp(0, 0);
+    EXPECT_FALSE(active(by_id("actions")));
+
+    // Enabled it takes the press; disabled while held it lets go of it, and shows its disabled look.
+    play.RemoveAttribute("disabled");
+    context->Update();
+    context->ProcessMouseButtonDown(0, 0);
+    context->Update();
+    EXPECT_TRUE(active(play));
+    EXPECT_EQ(play.GetComputedValues().decorator.top, (Rml::Colourb{0x4c, 0x0a, 0x07, 255}));
+    play.SetAttribute("disabled", "disabled");
+    context->Update();
+    EXPECT_FALSE(active(play));
+    EXPECT_EQ(play.GetComputedValues().decorator.top, (Rml::Colourb{0x37, 0x23, 0x1a, 255}));
+    context->ProcessMouseButtonUp(0, 0);
+}
+
+TEST_F(PointerStateTest, AValueSetFromOutsideMovesTheCaretToItsEndUnlessItIsTheSame) {
+    by_id("install-panel").SetProperty("display", "block");
+    context->Update();
+    auto& field = dynamic_cast<Rml::ElementFormControlInput&>(by_id("install-path"));
+    ASSERT_TRUE(field.Focus());
+    field.SetValue("/games");
+    EXPECT_EQ(field.GetCaretOffset(), 6u);
+    field.SetCaretOffset(2);
+    field.SetValue("/games");
+    EXPECT_EQ(field.GetCaretOffset(), 2u);
+    field.SetValue("/media/games");
+    EXPECT_EQ(field.GetCaretOffset(), 12u);
+    // Inside a code point the caret goes to its start.
+    field.SetValue("a\xE2\x82\xAC");
+    field.SetCaretOffset(3);
+    EXPECT_EQ(field.GetCaretOffset(), 1u);
 }
 
 } // namespace
