@@ -32,7 +32,7 @@ namespace {
 
 constexpr int status_not_found = 3;
 // How long a signalled window mode may take to end in order before the process ends regardless.
-constexpr auto stop_grace = std::chrono::milliseconds(1500);
+constexpr auto stop_grace = std::chrono::milliseconds(1000);
 
 // Read the way strtoull reads base 10: leading white space and a sign accepted, stopping at the first
 // non-digit; nothing read, or a value beyond 64 bits, is an error. The range is download's to enforce.
