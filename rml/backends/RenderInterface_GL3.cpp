@@ -1,6 +1,6 @@
 // OpenGL 3.3 core renderer: gathers a frame's geometry into one vertex and one index stream, uploads both
-// once and draws one range per run of equal texture, scissor and clip mask state. Pairs with
-// RenderInterface_GL3.h.
+// once and draws one range per run of equal texture, scissor and clip mask state, leaving out what opaque
+// rectangles drawn later cover. Pairs with RenderInterface_GL3.h.
 #include "rml/backends/RenderInterface_GL3.h"
 
 #include "rml/backends/RenderInterface_GL3_Loader.h"
@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -78,15 +79,119 @@ constexpr int max_masks = 4;
 
 enum Attribute : GLuint { position_attribute, colour_attribute, tex_coord_attribute };
 
+// Whole pixels, right and bottom exclusive; empty when right <= left or bottom <= top.
+struct PixelRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+    long long area() const { return empty() ? 0 : static_cast<long long>(right - left) * (bottom - top); }
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// Stands for a range drawn whole, in its own scissor state.
+constexpr PixelRect full_range{0, 0, -1, -1};
+
+PixelRect intersection(const PixelRect& a, const PixelRect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+// Appends what of `area` lies outside `hole`: up to four bands.
+void subtract(const PixelRect& area, const PixelRect& hole, std::vector<PixelRect>& out) {
+    const PixelRect overlap = intersection(area, hole);
+    if (overlap.empty()) {
+        out.push_back(area);
+        return;
+    }
+    const PixelRect bands[] = {{area.left, area.top, area.right, overlap.top},
+                               {area.left, overlap.bottom, area.right, area.bottom},
+                               {area.left, overlap.top, overlap.left, overlap.bottom},
+                               {overlap.right, overlap.top, area.right, overlap.bottom}};
+    for (const PixelRect& band : bands)
+        if (!band.empty())
+            out.push_back(band);
+}
+
+// Rectangles in the geometry's own coordinates.
+struct Extent {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The pixels an extent moved by `translation` covers whatever the rasteriser's rounding (their centres at
+// least half a pixel inside it), and those it may touch at all.
+PixelRect pixels_inside(const Extent& extent, Vector2f translation) {
+    return {static_cast<int>(std::ceil(extent.left + translation.x)),
+            static_cast<int>(std::ceil(extent.top + translation.y)),
+            static_cast<int>(std::floor(extent.right + translation.x)),
+            static_cast<int>(std::floor(extent.bottom + translation.y))};
+}
+
+PixelRect pixels_touched(const Extent& extent, Vector2f translation) {
+    return {static_cast<int>(std::floor(extent.left + translation.x)),
+            static_cast<int>(std::floor(extent.top + translation.y)),
+            static_cast<int>(std::ceil(extent.right + translation.x)),
+            static_cast<int>(std::ceil(extent.bottom + translation.y))};
+}
+
 // In large geometry the triangles whose three corners are opaque come first: untextured, they are drawn
 // without blending, which saves a software renderer the read of every covered pixel. Moving them ahead of
 // the translucent ones is exact for geometry whose triangles do not overlap, such as box geometry's rings
-// and fill.
+// and fill. The largest axis-aligned rectangle of two such triangles (a box's fill between its corners, a
+// picture) overwrites whatever was drawn under it before, so earlier draws may leave that area out.
 struct CompiledGeometry {
     std::vector<Vertex> vertices;
     std::vector<int> indices;
     std::size_t opaque_index_count = 0;
+    // The area of the triangles before and from opaque_index_count.
+    float opaque_area = 0;
+    float translucent_area = 0;
+    Extent bounds;
+    std::optional<Extent> cover;
 };
+
+// The rectangle two triangles make up exactly, if they do: four distinct corners on two x and two y values,
+// the triangles sharing the diagonal.
+std::optional<Extent> rectangle_of(const Vertex* vertices, const int* first, const int* second) {
+    float xs[2] = {vertices[first[0]].position.x, 0}, ys[2] = {vertices[first[0]].position.y, 0};
+    bool have_x = false, have_y = false;
+    for (const int* triangle : {first, second})
+        for (int i = 0; i < 3; ++i) {
+            const Vector2f p = vertices[triangle[i]].position;
+            if (p.x != xs[0]) {
+                if (have_x && p.x != xs[1])
+                    return std::nullopt;
+                xs[1] = p.x;
+                have_x = true;
+            }
+            if (p.y != ys[0]) {
+                if (have_y && p.y != ys[1])
+                    return std::nullopt;
+                ys[1] = p.y;
+                have_y = true;
+            }
+        }
+    if (!have_x || !have_y)
+        return std::nullopt;
+    // Each triangle covers half the rectangle: three of its corners.
+    const float width = std::abs(xs[1] - xs[0]), height = std::abs(ys[1] - ys[0]);
+    const auto area = [vertices](const int* t) {
+        const Vector2f u = vertices[t[1]].position - vertices[t[0]].position;
+        const Vector2f v = vertices[t[2]].position - vertices[t[0]].position;
+        return std::abs(u.x * v.y - u.y * v.x) / 2;
+    };
+    // Two corners in common, and those opposite each other.
+    const auto share_diagonal = [vertices, first, second] {
+        std::vector<Vector2f> shared;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if (vertices[first[i]].position == vertices[second[j]].position)
+                    shared.push_back(vertices[first[i]].position);
+        return shared.size() == 2 && shared[0].x != shared[1].x && shared[0].y != shared[1].y;
+    };
+    if (area(first) != width * height / 2 || area(second) != width * height / 2 || !share_diagonal())
+        return std::nullopt;
+    return Extent{std::min(xs[0], xs[1]), std::min(ys[0], ys[1]), std::max(xs[0], xs[1]),
+                  std::max(ys[0], ys[1])};
+}
 
 // A run of indices drawn with one texture (0: untextured), one blending state, one scissor state and one set
 // of clip masks (an index into the frame's mask sets, -1: none).
@@ -98,6 +203,14 @@ struct DrawRange {
     int mask = -1;
     std::size_t first_index = 0;
     std::size_t index_count = 0;
+    PixelRect bounds{0, 0, 0, 0};
+    float area = 0; // of the triangles
+};
+
+// An area that a range's unblended geometry paints over completely.
+struct Cover {
+    std::size_t range = 0;
+    PixelRect area;
 };
 
 // Clip masks as the masked programs take them: edges (left, top, right, bottom) and radii per mask.
@@ -195,6 +308,7 @@ struct RendererState {
     std::vector<Vertex> frame_vertices;
     std::vector<GLuint> frame_indices;
     std::vector<DrawRange> ranges;
+    std::vector<Cover> covers;
     std::vector<MaskSet> masks;
     // Textures without a translucent texel, which opaque geometry draws without blending (pictures).
     std::unordered_set<GLuint> opaque_textures;
@@ -202,6 +316,7 @@ struct RendererState {
     bool usable() const { return programs[0].name != 0; }
     bool masked_programs();
     void flush();
+    void visible_parts(std::size_t range, std::vector<PixelRect>& parts) const;
     GLuint create_texture(const byte* pixels, int width, int height) const;
 };
 
@@ -234,6 +349,46 @@ bool RendererState::masked_programs() {
         masked_programs_failed = true;
     }
     return !masked_programs_failed;
+}
+
+// The parts of a range's drawing that no later cover paints over: nothing when all of it is covered, the
+// marker `full_range` when leaving parts out would not pay (too little saved, or too many pieces to draw).
+void RendererState::visible_parts(std::size_t range, std::vector<PixelRect>& parts) const {
+    parts.assign(1, full_range);
+    const DrawRange& drawn = ranges[range];
+    PixelRect area = intersection(drawn.bounds, {0, 0, viewport_width, viewport_height});
+    if (drawn.scissor)
+        area =
+            intersection(area, {drawn.region.left, drawn.region.top, drawn.region.left + drawn.region.width,
+                                drawn.region.top + drawn.region.height});
+    if (area.empty()) {
+        parts.clear();
+        return;
+    }
+    const auto later =
+        std::upper_bound(covers.begin(), covers.end(), range,
+                         [](std::size_t index, const Cover& cover) { return index < cover.range; });
+    if (later == covers.end())
+        return;
+    // Each piece draws all the range's triangles again, which pays only for ranges that fill most of their
+    // bounds (a box's fill, not the thin ring of its border).
+    constexpr std::size_t most_pieces = 32;
+    constexpr long long least_saving = 64 * 64;
+    const bool dense = 2 * static_cast<double>(drawn.area) >= static_cast<double>(area.area());
+    std::vector<PixelRect> pieces{area}, remaining;
+    for (auto cover = later; cover != covers.end(); ++cover) {
+        remaining.clear();
+        for (const PixelRect& piece : pieces)
+            subtract(piece, cover->area, remaining);
+        pieces.swap(remaining);
+        if (pieces.size() > 4 * most_pieces)
+            return;
+    }
+    long long kept = 0;
+    for (const PixelRect& piece : pieces)
+        kept += piece.area();
+    if (pieces.empty() || (dense && pieces.size() <= most_pieces && area.area() - kept >= least_saving))
+        parts = pieces;
 }
 
 void RendererState::flush() {
@@ -269,15 +424,12 @@ void RendererState::flush() {
                  frame_vertices.data(), GL_STREAM_DRAW);
     f.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame_indices.size() * sizeof(GLuint)),
                  frame_indices.data(), GL_STREAM_DRAW);
-    for (const DrawRange& range : ranges) {
-        if (range.scissor) {
-            f.Enable(GL_SCISSOR_TEST);
-            const Rectanglei& r = range.region;
-            f.Scissor(r.left, viewport_height - (r.top + r.height), r.width < 0 ? 0 : r.width,
-                      r.height < 0 ? 0 : r.height);
-        } else {
-            f.Disable(GL_SCISSOR_TEST);
-        }
+    std::vector<PixelRect> parts;
+    for (std::size_t index = 0; index < ranges.size(); ++index) {
+        const DrawRange& range = ranges[index];
+        visible_parts(index, parts);
+        if (parts.empty())
+            continue;
         const bool masked = masking && range.mask >= 0;
         const Program* wanted_program = &programs[(range.texture ? 1 : 0) + (masked ? 2 : 0)];
         if (wanted_program != current_program) {
@@ -300,14 +452,31 @@ void RendererState::flush() {
                 f.Disable(GL_BLEND);
             blending = range.blend;
         }
-        f.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.index_count), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(range.first_index * sizeof(GLuint)));
+        for (const PixelRect& part : parts) {
+            if (part == full_range) {
+                if (range.scissor) {
+                    f.Enable(GL_SCISSOR_TEST);
+                    const Rectanglei& r = range.region;
+                    f.Scissor(r.left, viewport_height - (r.top + r.height), r.width < 0 ? 0 : r.width,
+                              r.height < 0 ? 0 : r.height);
+                } else {
+                    f.Disable(GL_SCISSOR_TEST);
+                }
+            } else {
+                f.Enable(GL_SCISSOR_TEST);
+                f.Scissor(part.left, viewport_height - part.bottom, part.right - part.left,
+                          part.bottom - part.top);
+            }
+            f.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.index_count), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(range.first_index * sizeof(GLuint)));
+        }
     }
     f.Disable(GL_SCISSOR_TEST);
     f.BindVertexArray(0);
     frame_vertices.clear();
     frame_indices.clear();
     ranges.clear();
+    covers.clear();
     // The mask in force stays in force: it moves to the front of the emptied list.
     if (mask >= 0) {
         const MaskSet current = masks[static_cast<std::size_t>(mask)];
@@ -389,6 +558,7 @@ void RenderInterface_GL3::BeginFrame() {
     state->frame_vertices.clear();
     state->frame_indices.clear();
     state->ranges.clear();
+    state->covers.clear();
     state->masks.clear();
     state->scissor_enabled = false;
     state->mask = -1;
@@ -406,30 +576,51 @@ Rml::CompiledGeometryHandle RenderInterface_GL3::CompileGeometry(Rml::Span<const
         if (index < 0 || static_cast<std::size_t>(index) >= vertices.size())
             return 0;
     auto geometry = new Rml::GL3::CompiledGeometry{
-        {vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}, 0};
+        {vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}, 0, 0, 0, {}, std::nullopt};
     const auto opaque = [&vertices](int index) {
         return vertices[static_cast<std::size_t>(index)].colour.alpha == 255;
     };
     std::vector<int> solid, translucent;
-    float solid_area = 0;
+    float solid_area = 0, translucent_area = 0;
     for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
         const int a = indices[i], b = indices[i + 1], c = indices[i + 2];
         const bool is_solid = opaque(a) && opaque(b) && opaque(c);
         (is_solid ? solid : translucent).insert((is_solid ? solid : translucent).end(), {a, b, c});
-        if (is_solid) {
-            const Rml::Vector2f u = vertices[static_cast<std::size_t>(b)].position -
-                                    vertices[static_cast<std::size_t>(a)].position;
-            const Rml::Vector2f v = vertices[static_cast<std::size_t>(c)].position -
-                                    vertices[static_cast<std::size_t>(a)].position;
-            solid_area += std::abs(u.x * v.y - u.y * v.x) / 2;
-        }
+        const Rml::Vector2f u =
+            vertices[static_cast<std::size_t>(b)].position - vertices[static_cast<std::size_t>(a)].position;
+        const Rml::Vector2f v =
+            vertices[static_cast<std::size_t>(c)].position - vertices[static_cast<std::size_t>(a)].position;
+        (is_solid ? solid_area : translucent_area) += std::abs(u.x * v.y - u.y * v.x) / 2;
     }
     // Below this many pixels the saving does not pay for the extra draw call.
     constexpr float worth_splitting = 64 * 64;
     if (solid_area >= worth_splitting && indices.size() % 3 == 0) {
+        for (std::size_t i = 0; i + 5 < solid.size(); i += 3)
+            if (const auto rectangle = Rml::GL3::rectangle_of(vertices.data(), &solid[i], &solid[i + 3])) {
+                const auto area = [](const Rml::GL3::Extent& e) {
+                    return (e.right - e.left) * (e.bottom - e.top);
+                };
+                if (!geometry->cover || area(*rectangle) > area(*geometry->cover))
+                    geometry->cover = rectangle;
+            }
         geometry->indices = std::move(solid);
         geometry->opaque_index_count = geometry->indices.size();
+        geometry->opaque_area = solid_area;
+        geometry->translucent_area = translucent_area;
         geometry->indices.insert(geometry->indices.end(), translucent.begin(), translucent.end());
+    } else {
+        geometry->translucent_area = solid_area + translucent_area;
+    }
+    if (!vertices.empty()) {
+        Rml::GL3::Extent& bounds = geometry->bounds;
+        bounds = {vertices[0].position.x, vertices[0].position.y, vertices[0].position.x,
+                  vertices[0].position.y};
+        for (const Rml::Vertex& vertex : vertices) {
+            bounds.left = std::min(bounds.left, vertex.position.x);
+            bounds.top = std::min(bounds.top, vertex.position.y);
+            bounds.right = std::max(bounds.right, vertex.position.x);
+            bounds.bottom = std::max(bounds.bottom, vertex.position.y);
+        }
     }
     return reinterpret_cast<Rml::CompiledGeometryHandle>(geometry);
 }
@@ -452,11 +643,19 @@ void RenderInterface_GL3::RenderGeometry(Rml::CompiledGeometryHandle handle, Rml
         state->mask < 0 && (!texture_name || state->opaque_textures.contains(texture_name))
             ? geometry.opaque_index_count
             : 0;
+    const Rml::GL3::PixelRect scissor{state->scissor_region.left, state->scissor_region.top,
+                                      state->scissor_region.left + state->scissor_region.width,
+                                      state->scissor_region.top + state->scissor_region.height};
+    const auto clipped = [&](const Rml::GL3::PixelRect& area) {
+        return state->scissor_enabled ? Rml::GL3::intersection(area, scissor) : area;
+    };
     const auto append = [&](std::size_t first, std::size_t count, bool blend) {
         if (count == 0)
             return;
         auto& ranges = state->ranges;
-        const bool continues = !ranges.empty() && ranges.back().texture == texture_name &&
+        // What covers earlier draws starts a range of its own, so that all before it may leave its area out.
+        const bool covers = !blend && geometry.cover;
+        const bool continues = !covers && !ranges.empty() && ranges.back().texture == texture_name &&
                                ranges.back().blend == blend &&
                                ranges.back().scissor == state->scissor_enabled &&
                                (!state->scissor_enabled || ranges.back().region == state->scissor_region) &&
@@ -467,6 +666,21 @@ void RenderInterface_GL3::RenderGeometry(Rml::CompiledGeometryHandle handle, Rml
         for (std::size_t i = first; i < first + count; ++i)
             state->frame_indices.push_back(base + static_cast<GLuint>(geometry.indices[i]));
         ranges.back().index_count += count;
+        ranges.back().area += first > 0 ? geometry.translucent_area
+                              : count == geometry.indices.size()
+                                  ? geometry.opaque_area + geometry.translucent_area
+                                  : geometry.opaque_area;
+        const Rml::GL3::PixelRect touched = Rml::GL3::pixels_touched(geometry.bounds, translation);
+        Rml::GL3::PixelRect& bounds = ranges.back().bounds;
+        bounds = bounds.empty() ? touched
+                                : Rml::GL3::PixelRect{std::min(bounds.left, touched.left),
+                                                      std::min(bounds.top, touched.top),
+                                                      std::max(bounds.right, touched.right),
+                                                      std::max(bounds.bottom, touched.bottom)};
+        if (covers)
+            if (const auto area = clipped(Rml::GL3::pixels_inside(*geometry.cover, translation));
+                !area.empty())
+                state->covers.push_back({ranges.size() - 1, area});
     };
     append(0, opaque_count, false);
     append(opaque_count, geometry.indices.size() - opaque_count, true);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -188,6 +189,84 @@ TEST_F(RenderInterfaceGL3Test, RoundedBoxGeometryLeavesCornersClear) {
     expect_rgb(window->pixel(32, 8), {227, 173, 82, 255});
     expect_rgb(window->pixel(9, 9), {0, 0, 0, 255});
     expect_rgb(window->pixel(54, 54), {0, 0, 0, 255});
+}
+
+// Opaque rectangles drawn later let the renderer leave out what they cover of earlier draws; a frame drawn in
+// one go must show exactly what the same draws show when each is flushed on its own. The covers lie on
+// fractional edges, inside scissor regions and over translucent and textured draws, and one covers a draw
+// whole.
+TEST(RenderInterfaceGL3Covers, FrameShowsWhatDrawingEachGeometryAloneShows) {
+    constexpr int side = 256;
+    quorvel_test::GlTestWindow window(side, side);
+    RenderInterface_GL3 renderer;
+    ASSERT_TRUE(renderer);
+    renderer.SetViewport(side, side);
+    const std::vector<Rml::byte> texels{200, 40, 40,  255, 40, 200, 40, 255,
+                                        40,  40, 200, 255, 90, 90,  90, 255};
+    const Rml::TextureHandle picture = renderer.GenerateTexture(texels, {2, 2});
+    ASSERT_NE(picture, 0u);
+    Rml::BoxStyle rounded;
+    rounded.size = {256, 256};
+    rounded.border_radii = {12, 12, 12, 12};
+    rounded.background_top = rounded.background_bottom = {11, 7, 6, 255};
+    Rml::BoxStyle panel = rounded;
+    panel.position = {20.25f, 120.5f};
+    panel.size = {200.5f, 110.75f};
+    panel.border_radii = {10, 10, 10, 10};
+    panel.border_widths = {1, 1, 1, 1};
+    panel.border_colours = {
+        Rml::Colourb{59, 43, 29, 255}, {59, 43, 29, 255}, {59, 43, 29, 255}, {59, 43, 29, 255}};
+    panel.background_top = panel.background_bottom = {21, 13, 10, 255};
+    const Rml::BoxGeometry body = Rml::GenerateBoxGeometry(rounded);
+    const Rml::BoxGeometry box = Rml::GenerateBoxGeometry(panel);
+    struct Draw {
+        std::vector<Rml::Vertex> vertices;
+        std::vector<int> indices;
+        Rml::TextureHandle texture = 0;
+        std::optional<Rml::Rectanglei> scissor = std::nullopt;
+    };
+    const auto of = [](const Quad& q, Rml::TextureHandle texture = 0,
+                       std::optional<Rml::Rectanglei> scissor = std::nullopt) {
+        return Draw{q.vertices, q.indices, texture, scissor};
+    };
+    const std::vector<Draw> draws{
+        {body.vertices, body.indices},
+        of(quad(10, 10, 246, 110, {0, 0, 0, 255})),
+        of(quad(0, 20, 256, 90, {120, 60, 30, 255}), picture, Rml::Rectanglei{5, 30, 240, 50}),
+        of(quad(0, 60, 256, 140, {60, 40, 20, 128})),
+        of(quad(7.5f, 100.5f, 249.25f, 130.75f, {0, 90, 180, 255})),
+        of(quad(40, 140, 200, 210, {200, 0, 0, 255})),
+        {box.vertices, box.indices},
+        of(quad(30, 130, 210, 220, {250, 250, 250, 255})),
+        of(quad(25.4f, 125.6f, 215.5f, 225.5f, {30, 160, 60, 255}), 0, Rml::Rectanglei{0, 128, 256, 95}),
+    };
+    const auto render = [&](const Draw& draw) {
+        if (draw.scissor)
+            renderer.SetScissorRegion(*draw.scissor);
+        renderer.EnableScissorRegion(draw.scissor.has_value());
+        const Rml::CompiledGeometryHandle geometry = renderer.CompileGeometry(draw.vertices, draw.indices);
+        ASSERT_NE(geometry, 0u);
+        renderer.RenderGeometry(geometry, {}, draw.texture);
+        renderer.ReleaseGeometry(geometry);
+    };
+
+    renderer.Clear();
+    for (const Draw& draw : draws) {
+        renderer.BeginFrame();
+        render(draw);
+        renderer.EndFrame();
+    }
+    const std::vector<Rgba> alone = window.pixels();
+    renderer.Clear();
+    renderer.BeginFrame();
+    for (const Draw& draw : draws)
+        render(draw);
+    renderer.EndFrame();
+    const std::vector<Rgba> together = window.pixels();
+    for (int i = 0; i < side * side; ++i)
+        ASSERT_EQ(together[static_cast<std::size_t>(i)], alone[static_cast<std::size_t>(i)])
+            << "at (" << i % side << ", " << i / side << ")";
+    renderer.ReleaseTexture(picture);
 }
 
 TEST(RenderInterfaceGL3Loader, FailsWithoutCurrentContextAndRendererIsThenUnusable) {
