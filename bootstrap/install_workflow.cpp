@@ -10,6 +10,7 @@
 #include "ui/disk_space.h"
 #include "ui/window.h"
 #include "web/installer_download.h"
+#include "web/partial_download.h"
 
 #include <algorithm>
 #include <limits>
@@ -136,6 +137,8 @@ void handle_action(quorvel_ui::Window& window, quorvel_ui::Action action,
     window.publish({StatusKind::Downloading, L"Your adventure is on its way",
                     L"Downloading the Tessaryn installer...", 0, estimate});
     download(address, release.installer_sha256, release.installer_bytes, package, &window);
+    // Partial downloads of other releases can never be continued.
+    quorvel_ui::remove_other_partials(package);
 
     window.publish({StatusKind::Installing, L"Ready to install",
                     quorvel_ui::platform_words::opening_installer, -1, L""});

@@ -54,6 +54,10 @@ std::wstring article_url(std::int64_t id) {
 } // namespace
 
 std::vector<NewsItem> parse_news(std::string_view text) {
+    // The JSON library reads a NUL as the end of its input, so "{...}\0anything" would pass as the object
+    // alone; a NUL can never be part of a JSON text.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        throw Json::parse_error::create(101, nul + 1, "syntax error while parsing value - NUL byte", nullptr);
     const Json feed = Json::parse(text.begin(), text.end(), nullptr, true, false);
     if (feed.at("schema_version") != 1)
         throw std::runtime_error("Unsupported news response version.");

@@ -1,5 +1,6 @@
 // Starting other programs directly (never through a shell); implemented per operating system
-// (platform/linux/processes.cpp).
+// (platform/linux/processes.cpp). A started program holds standard input, output and error and no other
+// descriptor of this process.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,8 @@ namespace quorvel_ui {
 bool start_detached(const std::filesystem::path& executable);
 
 // Runs `program` (argument 0 its own path, no other arguments), inheriting the environment and the standard
-// streams, and waits until it ends. Returns its exit status (128 plus the signal number when a signal ended
+// streams, in a session of its own so that a Ctrl-C or hang-up of this process's terminal leaves it to
+// finish, and waits until it ends. Returns its exit status (128 plus the signal number when a signal ended
 // it), or none when it could not be started.
 std::optional<int> run_and_wait(const std::filesystem::path& program);
 

@@ -19,9 +19,9 @@ namespace {
 constexpr auto poll_interval = std::chrono::seconds(60);
 constexpr std::size_t most_pending_pictures = 4;
 
-ServerState poll_server() {
+ServerState poll_server(const std::atomic<bool>& stopping) {
     try {
-        return fetch_server_status();
+        return fetch_server_status(&stopping);
     } catch (const std::exception&) {
         return ServerState::Unavailable;
     }
@@ -32,7 +32,7 @@ ServerState poll_server() {
 void Window::Impl::start_server_worker() {
     server_worker = std::thread([this] {
         while (!stopping) {
-            const ServerState state = poll_server();
+            const ServerState state = poll_server(stopping);
             std::unique_lock lock(window_mutex);
             if (stopping)
                 return;
@@ -46,7 +46,7 @@ void Window::Impl::start_news_worker() {
     news_worker = std::thread([this] {
         std::vector<NewsItem> feed;
         try {
-            feed = fetch_news(news_url);
+            feed = fetch_news(news_url, &stopping);
         } catch (const std::exception&) {
             return;
         }
@@ -61,7 +61,7 @@ void Window::Impl::start_news_worker() {
                 continue;
             std::string bytes;
             try {
-                bytes = fetch_news_image(address);
+                bytes = fetch_news_image(address, &stopping);
             } catch (const std::exception&) {
                 continue;
             }

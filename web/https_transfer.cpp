@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 #include <optional>
 
 namespace quorvel_ui {
@@ -41,19 +42,48 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-bool is_location_line(std::string_view line) {
-    constexpr std::string_view name = "location:";
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `name` is lower case and ends with the colon.
+bool starts_with_name(std::string_view line, std::string_view name) {
     if (line.size() < name.size())
         return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = line[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != name[i])
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (lower(line[i]) != name[i])
             return false;
-    }
     return true;
 }
+
+bool is_location_line(std::string_view line) {
+    return starts_with_name(line, "location:");
+}
+
+std::string header_value(std::string_view line, std::string_view name) {
+    return std::string(trimmed(line.substr(name.size())));
+}
+
+// The last transfer coding decides how the body ends; "chunked" can only be the last one.
+bool is_chunked_line(std::string_view line) {
+    constexpr std::string_view name = "transfer-encoding:";
+    constexpr std::string_view chunked = "chunked";
+    if (!starts_with_name(line, name))
+        return false;
+    const std::string_view value = trimmed(line.substr(name.size()));
+    if (value.size() < chunked.size())
+        return false;
+    const std::string_view last = value.substr(value.size() - chunked.size());
+    for (std::size_t i = 0; i < chunked.size(); ++i)
+        if (lower(last[i]) != chunked[i])
+            return false;
+    return value.size() == chunked.size() || value[value.size() - chunked.size() - 1] == ' ' ||
+           value[value.size() - chunked.size() - 1] == ',';
+}
+
+// How long the transfer may wait for the network before it asks its events again whether to go on; libcurl's
+// own progress calls can be a second apart while nothing arrives.
+constexpr int stop_check_milliseconds = 20;
 
 } // namespace
 
@@ -64,26 +94,46 @@ std::chrono::steady_clock::time_point deadline_after(double seconds) {
 
 struct HttpsTransfer::State {
     CURL* curl = nullptr;
+    CURLM* multi = nullptr;
     curl_slist* headers = nullptr;
 #ifdef QUORVEL_TEST_SEAM
     std::optional<test_seam::AppliedSeam> seam;
 #endif
     std::chrono::steady_clock::time_point deadline;
+    // A true idle limit, measured from the last byte received; libcurl's own low-speed check averages and
+    // would cut a slow but live transfer.
+    std::chrono::steady_clock::duration idle_limit{};
+    std::chrono::steady_clock::time_point last_byte;
     TransferEvents* events = nullptr;
     ResponseHead head;
     bool head_seen = false;
+    // Whether the final response's body comes in chunks, and whether the server ended its TLS stream with a
+    // close_notify alert: a body that ends only with the connection is whole only with that alert, since
+    // anyone on the path can close a TCP connection.
+    bool chunked = false;
+    bool close_notify = false;
 
     static std::size_t receive_header(char* data, std::size_t size, std::size_t count, void* user) {
         auto& self = *static_cast<State*>(user);
         const std::size_t length = size * count;
+        self.last_byte = std::chrono::steady_clock::now();
         if (self.head_seen)
             return length; // trailers after the body
         const std::string_view line(data, length);
         if (line.starts_with("HTTP/")) {
             self.head = ResponseHead();
+            self.chunked = false;
+        } else if (is_chunked_line(line)) {
+            self.chunked = true;
         } else if (is_location_line(line)) {
             ++self.head.location_count;
-            self.head.location = std::string(trimmed(line.substr(9)));
+            self.head.location = header_value(line, "location:");
+        } else if (starts_with_name(line, "etag:")) {
+            self.head.etag = header_value(line, "etag:");
+        } else if (starts_with_name(line, "last-modified:")) {
+            self.head.last_modified = header_value(line, "last-modified:");
+        } else if (starts_with_name(line, "content-range:")) {
+            self.head.content_range = header_value(line, "content-range:");
         } else if (trimmed(line).empty()) {
             long status = 0;
             curl_easy_getinfo(self.curl, CURLINFO_RESPONSE_CODE, &status);
@@ -94,6 +144,7 @@ struct HttpsTransfer::State {
             self.head.status = status;
             self.head.announced_length = announced;
             self.head_seen = true;
+            self.watch_for_close_notify();
             if (!self.events->on_head(self.head))
                 return 0;
         }
@@ -103,6 +154,7 @@ struct HttpsTransfer::State {
     static std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* user) {
         auto& self = *static_cast<State*>(user);
         const std::size_t length = size * count;
+        self.last_byte = std::chrono::steady_clock::now();
         if (!self.head_seen || !self.events->on_body(std::string_view(data, length)))
             return 0;
         return length;
@@ -112,6 +164,63 @@ struct HttpsTransfer::State {
         auto& self = *static_cast<State*>(user);
         return self.events->keep_going() ? 0 : 1;
     }
+
+    static void note_alert(int sent, int, int content_type, const void* bytes, std::size_t length, SSL*,
+                           void* user) {
+        // An alert is a level byte and a description byte.
+        if (!sent && content_type == SSL3_RT_ALERT && length == 2 &&
+            static_cast<const unsigned char*>(bytes)[1] == SSL3_AD_CLOSE_NOTIFY)
+            static_cast<State*>(user)->close_notify = true;
+    }
+
+    void watch_for_close_notify() {
+        close_notify = false;
+        curl_tlssessioninfo* session = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_TLS_SSL_PTR, &session) != CURLE_OK || !session ||
+            session->backend != CURLSSLBACKEND_OPENSSL || !session->internals)
+            return;
+        SSL* ssl = static_cast<SSL*>(session->internals);
+        SSL_set_msg_callback(ssl, &State::note_alert);
+        SSL_set_msg_callback_arg(ssl, this);
+    }
+
+    // A body with neither an announced length nor chunks ends where the connection ends; over HTTP/2 and
+    // later the framing always tells, and 204 and 304 answers have no body.
+    bool cut_short() {
+        long version = 0;
+        curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
+        const bool ends_with_connection =
+            (version == CURL_HTTP_VERSION_1_0 || version == CURL_HTTP_VERSION_1_1) &&
+            head.announced_length < 0 && !chunked && head.status != 204 && head.status != 304;
+        return head_seen && ends_with_connection && !close_notify;
+    }
+
+    // The request on a multi stack of the handle's own, so that a stop asked by the events is seen within
+    // milliseconds even while the server sends nothing.
+    CURLcode run() {
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                result = CURLE_RECV_ERROR;
+                break;
+            }
+            if (running == 0) {
+                int queued = 0;
+                while (const CURLMsg* message = curl_multi_info_read(multi, &queued))
+                    if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+                        result = message->data.result;
+                break;
+            }
+            if (std::chrono::steady_clock::now() - last_byte > idle_limit || !events->keep_going() ||
+                curl_multi_poll(multi, nullptr, 0, stop_check_milliseconds, nullptr) != CURLM_OK)
+                break;
+        }
+        curl_multi_remove_handle(multi, curl);
+        return result;
+    }
 };
 
 HttpsTransfer::HttpsTransfer(const TransferSettings& settings) : state(std::make_unique<State>()) {
@@ -119,9 +228,14 @@ HttpsTransfer::HttpsTransfer(const TransferSettings& settings) : state(std::make
     if (!library_ready())
         return;
     CURL* curl = curl_easy_init();
-    if (!curl)
+    CURLM* multi = curl_multi_init();
+    if (!curl || !multi) {
+        curl_easy_cleanup(curl);
+        curl_multi_cleanup(multi);
         return;
+    }
     state->curl = curl;
+    state->multi = multi;
     for (const auto& line : settings.headers)
         state->headers = curl_slist_append(state->headers, line.c_str());
 
@@ -134,16 +248,13 @@ HttpsTransfer::HttpsTransfer(const TransferSettings& settings) : state(std::make
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, settings.user_agent.c_str());
-    if (state->headers)
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, state->headers);
     if (settings.buffer_size > 0)
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(settings.buffer_size));
 
-    // An idle connection counts as under one byte a second; the whole-seconds option is rounded up.
     const double idle = scaled(settings.idle_seconds);
+    state->idle_limit =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(idle));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(idle));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(idle))));
 
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &State::receive_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, state.get());
@@ -158,23 +269,41 @@ HttpsTransfer::HttpsTransfer(const TransferSettings& settings) : state(std::make
 }
 
 HttpsTransfer::~HttpsTransfer() {
+    // The connections the multi stack keeps may still call note_alert while they close, so the state outlives
+    // both handles.
     if (state->curl)
         curl_easy_cleanup(state->curl);
+    if (state->multi)
+        curl_multi_cleanup(state->multi);
     curl_slist_free_all(state->headers);
 }
 
-bool HttpsTransfer::perform(const std::string& url, TransferEvents& events) {
+bool HttpsTransfer::perform(const std::string& url, TransferEvents& events,
+                            const std::vector<std::string>& request_headers) {
     const std::chrono::duration<double> left = state->deadline - std::chrono::steady_clock::now();
     if (!state->curl || left.count() <= 0)
         return false;
+    // This request's own lines go on a copy of the shared list, so that the next request goes without them.
+    curl_slist* added = nullptr;
+    if (!request_headers.empty()) {
+        for (const curl_slist* shared = state->headers; shared; shared = shared->next)
+            added = curl_slist_append(added, shared->data);
+        for (const auto& line : request_headers)
+            added = curl_slist_append(added, line.c_str());
+    }
+    curl_easy_setopt(state->curl, CURLOPT_HTTPHEADER, added ? added : state->headers);
     state->events = &events;
     state->head = ResponseHead();
     state->head_seen = false;
+    state->last_byte = std::chrono::steady_clock::now();
     curl_easy_setopt(state->curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(state->curl, CURLOPT_TIMEOUT_MS, milliseconds(left.count()));
-    const CURLcode result = curl_easy_perform(state->curl);
+    const CURLcode result = state->run();
+    const bool whole = result == CURLE_OK && !state->cut_short();
     state->events = nullptr;
-    return result == CURLE_OK;
+    curl_easy_setopt(state->curl, CURLOPT_HTTPHEADER, state->headers);
+    curl_slist_free_all(added);
+    return whole;
 }
 
 } // namespace quorvel_ui

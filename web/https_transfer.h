@@ -23,6 +23,10 @@ struct ResponseHead {
     std::int64_t announced_length = -1; // -1 when the server announced none
     std::size_t location_count = 0;     // how many Location header lines the response had
     std::string location;               // the value of the last one, without surrounding white space
+    // The last value of each of these header lines, without surrounding white space; empty when absent.
+    std::string etag;
+    std::string last_modified;
+    std::string content_range;
 };
 
 // Each event answers whether the transfer goes on; false stops it at once, and perform then reports a
@@ -34,14 +38,14 @@ public:
     virtual bool on_head(const ResponseHead& head) = 0;
     // The next body chunk, in order.
     virtual bool on_body(std::string_view chunk) = 0;
-    // Asked at least about once a second while the transfer lasts.
+    // Asked at least about once a second while the transfer lasts, also while no byte arrives.
     virtual bool keep_going() { return true; }
 };
 
 struct TransferSettings {
     std::string user_agent;
     std::vector<std::string> headers; // further request header lines, "Name: value"
-    double idle_seconds = 60;         // the transfer fails after this long without a byte
+    double idle_seconds = 60;         // the transfer fails after this long without receiving a byte
     double total_seconds = 3600;      // the whole transfer, every request of it, ends within this long
     std::size_t buffer_size = 0;      // receive buffer; 0 keeps the library's own
 };
@@ -53,9 +57,11 @@ public:
     HttpsTransfer(const HttpsTransfer&) = delete;
     HttpsTransfer& operator=(const HttpsTransfer&) = delete;
 
-    // One GET of `url`; true when the response arrived whole, false on any error, a stop asked by the events
-    // included. Called again for the next address of the same transfer, within what is left of its time.
-    bool perform(const std::string& url, TransferEvents& events);
+    // One GET of `url`, with `request_headers` ("Name: value") added to this request only; true when the
+    // response arrived whole, false on any error, a stop asked by the events included. Called again for the
+    // next address of the same transfer, within what is left of its time.
+    bool perform(const std::string& url, TransferEvents& events,
+                 const std::vector<std::string>& request_headers = {});
 
 private:
     struct State;

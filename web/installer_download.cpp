@@ -1,22 +1,25 @@
 // The installer download and its proof; pairs with installer_download.h. A client thread drives libcurl and
 // reports each event to the transfer record, which keeps the download's rules; the caller waits on the
-// record's semaphore and reads the outcome only after it was signalled.
+// record's semaphore and reads the outcome only after it was signalled. The digest follows the partial file
+// on a thread of its own while the bytes arrive, so the check after the transfer costs almost nothing.
 #include "web/installer_download.h"
 
 #include "ui/window.h"
+#include "web/download_progress.h"
+#include "web/file_digest.h"
 #include "web/https_transfer.h"
+#include "web/partial_download.h"
+#include "web/range_response.h"
 #include "web/url_components.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <memory>
-#include <new>
-#include <openssl/evp.h>
 #include <optional>
 #include <semaphore>
 #include <stdexcept>
 #include <string_view>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -42,12 +45,11 @@ constexpr const char* failed_check =
     "The installer failed its integrity check. Select Retry to download a fresh copy.";
 
 constexpr std::uint64_t largest_installer = std::uint64_t{1} << 31;
-constexpr std::size_t hash_chunk = 1048576;
-// The kernel copies a file chunk into a page-aligned buffer at full speed; at the 16-byte offset of an
-// ordinary allocation of this size the copy is slow enough that hashing falls well behind `openssl dgst`.
-constexpr std::align_val_t page_alignment{4096};
 constexpr std::size_t receive_buffer = 512 * 1024;
 constexpr std::uint64_t redirects_allowed = 5;
+
+using quorvel_ui::DestinationLock;
+using quorvel_ui::ResumeRecord;
 
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -62,6 +64,10 @@ bool valid_release(const std::string& sha256, std::uint64_t bytes) {
     return true;
 }
 
+bool usable_validator(const std::string& validator) {
+    return quorvel_ui::is_strong_etag(validator) || quorvel_ui::is_sendable_date(validator);
+}
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd(fd) {}
@@ -72,67 +78,74 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd; }
-    // Closes now, reporting whether everything written reached the file system.
-    bool close() { return ::close(std::exchange(fd, -1)) == 0; }
 
 private:
     int fd;
 };
 
-// The body of one response, in a file of its own beside the destination (so that the move into place is a
-// rename within one file system). The name is unpredictable and the file private (mode 0600); it is
-// removed unless it was moved into place.
-class TemporaryFile {
+// The bytes received so far, in a private file (mode 0600) beside the destination, so that the move into
+// place is a rename within one file system. It is appended to, and emptied when a transfer starts again
+// from zero.
+class PartialFile {
 public:
-    explicit TemporaryFile(const std::filesystem::path& destination)
-        : path(temporary_template(destination)), fd(::mkostemp(path.data(), O_CLOEXEC)) {
-        if (fd.get() < 0)
-            path.clear();
+    explicit PartialFile(std::filesystem::path path) : path(std::move(path)) {}
+    ~PartialFile() {
+        if (fd >= 0)
+            ::close(fd);
     }
-    ~TemporaryFile() {
-        if (!path.empty())
-            ::unlink(path.c_str());
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+
+    bool open() {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0)
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+            ::fchmod(fd, 0600) != 0 || ::lseek(fd, 0, SEEK_END) < 0)
+            return false;
+        size = static_cast<std::uint64_t>(info.st_size);
+        return true;
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    bool created() const { return !path.empty(); }
+    int descriptor() const { return fd; }
+    std::uint64_t length() const { return size; }
 
-    bool write(std::string_view bytes) {
+    bool empty_out() {
+        if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+            return false;
+        size = 0;
+        return true;
+    }
+
+    bool append(std::string_view bytes) {
         while (!bytes.empty()) {
-            const ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
+            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
                 return false;
             bytes.remove_prefix(static_cast<std::size_t>(written));
+            size += static_cast<std::uint64_t>(written);
         }
         return true;
     }
 
     bool move_to(const std::filesystem::path& destination) {
-        if (!fd.close() || ::rename(path.c_str(), destination.c_str()) != 0)
-            return false;
-        path.clear();
-        return true;
+        return ::rename(path.c_str(), destination.c_str()) == 0;
     }
+
+    void remove() { ::unlink(path.c_str()); }
 
 private:
-    static std::string temporary_template(const std::filesystem::path& destination) {
-        const auto folder = destination.parent_path();
-        std::string name = ".";
-        name += destination.filename().string();
-        name += ".XXXXXX";
-        return (folder.empty() ? std::filesystem::path(name) : folder / name).string();
-    }
-
-    std::string path;
-    FileDescriptor fd;
+    std::filesystem::path path;
+    int fd = -1;
+    std::uint64_t size = 0;
 };
 
-quorvel_ui::Status downloading_status(std::int32_t percent) {
+quorvel_ui::Status downloading_status(std::int32_t percent, std::wstring line) {
     return {quorvel_ui::StatusKind::Downloading, L"Your adventure is on its way",
-            L"Downloading the Tessaryn installer...", percent, L""};
+            L"Downloading the Tessaryn installer...", percent, std::move(line)};
 }
 
 quorvel_ui::Status checking_status() {
@@ -145,15 +158,16 @@ quorvel_ui::Status checking_status() {
 // completion events only fill it when it is empty.
 class QuorvelInstallerDownload {
 public:
-    QuorvelInstallerDownload(std::filesystem::path destination, std::uint64_t expected_size,
-                             quorvel_ui::Window* ui)
-        : destination(std::move(destination)), expected_size(expected_size), ui(ui) {}
+    QuorvelInstallerDownload(std::uint64_t expected_size, quorvel_ui::Window* ui, const DownloadHooks& hooks)
+        : expected_size(expected_size), ui(ui), hooks(hooks), line(expected_size) {}
 
     std::counting_semaphore<1> finished{0};
-    std::filesystem::path destination;
     std::string failure;
+    // False once the failure is one that continuing the transfer cannot mend.
+    bool resumable = true;
     std::uint64_t expected_size;
     quorvel_ui::Window* ui;
+    const DownloadHooks& hooks;
     std::uint64_t redirects = 0;
 
     // `target` is the full address of the next request, or nothing when the response named none usable.
@@ -169,29 +183,45 @@ public:
         // An unsafe target is refused without being counted.
         if (!safe || ++redirects > redirects_allowed) {
             failure = unsafe_redirect;
+            resumable = false;
             return false;
         }
         return true;
     }
 
-    // `total` counts every body byte of the transfer so far; false cancels it.
+    // `total` counts every byte of the file so far, those of an earlier attempt included; false cancels.
     bool on_progress(std::uint64_t total) {
         if (total > expected_size) {
             failure = too_large;
+            resumable = false;
             return false;
         }
+        if (!ui && !hooks.progress)
+            return true;
+        // A transfer that starts again from zero keeps the bar where it was until it passes it.
+        const auto percent = std::max(shown_percent, static_cast<std::int32_t>(total * 100 / expected_size));
+        const auto now = quorvel_ui::ProgressLine::Clock::now();
+        const bool line_due = line.due(now);
+        if (!line_due && percent == shown_percent)
+            return true;
+        if (line_due)
+            shown_line = line.update(now, total);
+        shown_percent = percent;
         if (ui)
-            ui->publish(downloading_status(static_cast<std::int32_t>(total * 100 / expected_size)));
+            ui->publish(downloading_status(percent, shown_line));
+        if (hooks.progress)
+            hooks.progress(percent, shown_line);
         return true;
     }
 
-    // The final response has been received whole; `body` is null when it could not be kept.
-    void on_finished(long status, TemporaryFile* body) {
+    // The final response has been received whole; `accepted` when it carried the file, `kept` when all of
+    // it was written.
+    void on_finished(bool accepted, bool kept) {
         if (!failure.empty())
             return;
-        if (status != 200)
+        if (!accepted)
             failure = unavailable;
-        else if (!body || !body->move_to(destination))
+        else if (!kept)
             failure = cannot_save;
     }
 
@@ -200,14 +230,25 @@ public:
             failure = interrupted;
         finished.release();
     }
+
+    bool stop_requested() const { return (ui && ui->stopping()) || (hooks.stop && hooks.stop()); }
+
+private:
+    quorvel_ui::ProgressLine line;
+    std::int32_t shown_percent = -1;
+    std::wstring shown_line;
 };
 
-// The client side of one download: requests the address, offers each redirect to the record before
-// requesting its target, streams a 200 body into a temporary file and reports exactly one completion.
+// The client side of one download: requests the address (only the rest of it when a partial file can be
+// continued), offers each redirect to the record before requesting its target, appends the body to the
+// partial file while its digest follows, and reports exactly one completion. A continuation the server
+// does not honour exactly starts again from zero, on the same response (a 200) or the next request.
 class InstallerTransfer final : public quorvel_ui::TransferEvents {
 public:
-    InstallerTransfer(QuorvelInstallerDownload& record, std::string address)
-        : record(record), address(std::move(address)) {}
+    InstallerTransfer(QuorvelInstallerDownload& record, std::string address, PartialFile& part,
+                      DestinationLock& lock, ResumeRecord resume)
+        : record(record), first_address(address), address(std::move(address)), part(part), lock(lock),
+          resume(std::move(resume)) {}
 
     void run() noexcept {
         bool error = true;
@@ -216,9 +257,14 @@ public:
         } catch (...) {
             error = true;
         }
-        file.reset();
         record.on_complete(error);
     }
+
+    // Whether what the partial file holds can be continued by a later attempt.
+    bool can_continue() const { return part.length() > 0 && !resume.validator.empty(); }
+
+    // Waits until the whole partial file is hashed.
+    std::optional<std::string> digest_text() { return digest ? digest->finish(part.length()) : std::nullopt; }
 
     bool on_head(const quorvel_ui::ResponseHead& response) override {
         status = response.status;
@@ -227,44 +273,95 @@ public:
             redirected = true;
             return false;
         }
+        if (ranged && (status == 206 || status == 416)) {
+            const auto range = quorvel_ui::parse_content_range(response.content_range);
+            if (status == 416 || !range || range->first != part.length() ||
+                range->total != record.expected_size || range->last + 1 != range->total) {
+                start_again = true;
+                return false;
+            }
+            accepted = true;
+            return record.on_progress(part.length());
+        }
         // Any other status is final and refused as it stands, so its body is never read.
         if (status != 200)
             return false;
-        file.emplace(record.destination);
-        if (!file->created()) {
-            file.reset();
+        if (part.length() > 0 && !restart_from_zero()) {
+            unsaved = true;
             return false;
         }
-        return true;
+        resume.validator = quorvel_ui::is_strong_etag(response.etag)              ? response.etag
+                           : quorvel_ui::is_sendable_date(response.last_modified) ? response.last_modified
+                                                                                  : std::string();
+        // On disk before the first byte, so that even a kill leaves a partial file the next run continues.
+        if (!lock.write(resume))
+            resume.validator.clear();
+        accepted = true;
+        return record.on_progress(0);
     }
 
     bool on_body(std::string_view chunk) override {
-        total += chunk.size();
-        return record.on_progress(total) && file->write(chunk);
+        if (!record.on_progress(part.length() + chunk.size()))
+            return false;
+        if (!part.append(chunk)) {
+            unsaved = true;
+            return false;
+        }
+        digest->grown(part.length());
+        return true;
     }
 
+    bool keep_going() override { return !record.stop_requested(); }
+
 private:
+    bool restart_from_zero() {
+        digest.reset();
+        if (!part.empty_out())
+            return false;
+        digest.emplace(part.descriptor());
+        return true;
+    }
+
     // False when the transfer ended in error.
     bool follow() {
         quorvel_ui::HttpsTransfer client({"TessarynBootstrap/1.0", {}, 60, 3600, receive_buffer});
+        digest.emplace(part.descriptor());
+        digest->grown(part.length());
         for (;;) {
+            ranged = can_continue();
+            std::vector<std::string> headers;
+            if (ranged)
+                headers = {"Range: bytes=" + std::to_string(part.length()) + "-",
+                           "If-Range: " + resume.validator};
             status = 0;
             redirected = false;
+            start_again = false;
+            accepted = false;
+            unsaved = false;
             redirect_target.reset();
-            file.reset();
-            const bool whole = client.perform(address, *this);
+            const bool whole = client.perform(address, *this, headers);
             if (redirected) {
                 if (!record.on_redirect(redirect_target)) {
-                    record.on_finished(status, nullptr);
+                    record.on_finished(false, false);
                     return true;
                 }
                 address = *redirect_target;
                 continue;
             }
+            if (start_again) {
+                resume.validator.clear();
+                if (!restart_from_zero()) {
+                    record.on_finished(true, false);
+                    return true;
+                }
+                address = first_address;
+                record.redirects = 0;
+                continue;
+            }
             // No response at all, or a body cut short (cancelled, dropped, or not written).
-            if (status == 0 || (status == 200 && file && !whole))
+            if (status == 0 || (accepted && !whole && !unsaved))
                 return false;
-            record.on_finished(status, file ? &*file : nullptr);
+            record.on_finished(accepted, !unsaved);
             return true;
         }
     }
@@ -279,20 +376,19 @@ private:
     }
 
     QuorvelInstallerDownload& record;
+    const std::string first_address;
     std::string address;
+    PartialFile& part;
+    DestinationLock& lock;
+    ResumeRecord resume;
+    std::optional<quorvel_ui::GrowingFileDigest> digest;
     long status = 0;
+    bool ranged = false;
     bool redirected = false;
+    bool start_again = false;
+    bool accepted = false;
+    bool unsaved = false;
     std::optional<std::string> redirect_target;
-    std::optional<TemporaryFile> file;
-    std::uint64_t total = 0;
-};
-
-struct DigestContext {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-struct PageAlignedDelete {
-    void operator()(unsigned char* buffer) const { ::operator delete(buffer, page_alignment); }
 };
 
 } // namespace
@@ -312,38 +408,95 @@ std::string https(const std::string& text) {
 }
 
 void download(const std::string& address, const std::string& sha256, std::uint64_t bytes,
-              const std::filesystem::path& destination, quorvel_ui::Window* window) {
+              const std::filesystem::path& destination, quorvel_ui::Window* window,
+              const DownloadHooks& hooks) {
     const std::string first_address = https(address);
     if (!valid_release(sha256, bytes))
         throw std::runtime_error(invalid_release);
 
+    const quorvel_ui::DownloadFiles files = quorvel_ui::download_files(destination);
+    DestinationLock lock;
+    const auto outcome = lock.acquire(
+        files.record, [&] { return (window && window->stopping()) || (hooks.stop && hooks.stop()); });
+    if (outcome == DestinationLock::Outcome::Stopped)
+        throw std::runtime_error(interrupted);
+
     std::error_code ignored;
     if (std::filesystem::exists(std::filesystem::symlink_status(destination, ignored))) {
-        if (installer_matches(destination, bytes, sha256))
+        if (installer_matches(destination, bytes, sha256)) {
+            if (outcome == DestinationLock::Outcome::Locked) {
+                std::filesystem::remove(files.partial, ignored);
+                lock.remove();
+            }
             return;
+        }
         std::error_code error;
         std::filesystem::remove(destination, error);
         if (error)
             throw std::runtime_error(cannot_replace);
     }
+    // Nothing can be kept beside the destination (no such folder, no permission).
+    if (outcome == DestinationLock::Outcome::Unavailable)
+        throw std::runtime_error(cannot_save);
+    quorvel_ui::remove_old_leftovers(destination);
 
-    QuorvelInstallerDownload record(destination, bytes, window);
-    InstallerTransfer transfer(record, first_address);
+    PartialFile part(files.partial);
+    if (!part.open()) {
+        lock.remove();
+        throw std::runtime_error(cannot_save);
+    }
+    // A partial file continues only the same release from the same address, with a validator to send back.
+    const ResumeRecord expected{first_address, sha256, bytes, ""};
+    const auto kept = lock.read(expected);
+    const bool continues = kept && usable_validator(kept->validator) && part.length() <= bytes;
+    if (!continues && !part.empty_out()) {
+        lock.remove();
+        throw std::runtime_error(cannot_save);
+    }
+    const ResumeRecord resume = continues ? *kept : expected;
+    const auto give_up = [&](const char* message) {
+        part.remove();
+        lock.remove();
+        throw std::runtime_error(message);
+    };
+
+    // A whole partial file was cut off between its last byte and its move into place; a wrong one starts
+    // again from zero.
+    if (part.length() == bytes) {
+        if (quorvel_ui::sha256_of_file(part.descriptor()) == sha256) {
+            if (!part.move_to(destination))
+                throw std::runtime_error(cannot_save);
+            lock.remove();
+            return;
+        }
+        if (!part.empty_out()) {
+            lock.remove();
+            throw std::runtime_error(cannot_save);
+        }
+    }
+
+    QuorvelInstallerDownload record(bytes, window, hooks);
+    InstallerTransfer transfer(record, first_address, part, lock, resume);
     std::thread client([&transfer] { transfer.run(); });
     record.finished.acquire();
     client.join();
     record.ui = nullptr;
 
     if (!record.failure.empty()) {
-        std::filesystem::remove(destination, ignored);
+        if (!record.resumable || !transfer.can_continue())
+            give_up(record.failure.c_str());
         throw std::runtime_error(record.failure);
     }
     if (window)
         window->publish(checking_status());
-    if (installer_matches(destination, bytes, sha256))
-        return;
-    std::filesystem::remove(destination, ignored);
-    throw std::runtime_error(failed_check);
+    const auto digest = transfer.digest_text();
+    if (!digest)
+        give_up(cannot_finish);
+    if (part.length() != bytes || *digest != sha256)
+        give_up(failed_check);
+    if (!part.move_to(destination))
+        throw std::runtime_error(cannot_save);
+    lock.remove();
 }
 
 bool installer_matches(const std::filesystem::path& destination, std::uint64_t bytes,
@@ -357,36 +510,10 @@ bool installer_matches(const std::filesystem::path& destination, std::uint64_t b
     if (file.get() < 0)
         throw std::runtime_error(cannot_read);
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    const std::unique_ptr<EVP_MD_CTX, DigestContext> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    const auto digest = quorvel_ui::sha256_of_file(file.get());
+    if (!digest)
         throw std::runtime_error(cannot_finish);
-    const std::unique_ptr<unsigned char, PageAlignedDelete> buffer(
-        static_cast<unsigned char*>(::operator new(hash_chunk, page_alignment)));
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer.get(), hash_chunk);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw std::runtime_error(cannot_finish);
-        if (count == 0)
-            break;
-        if (EVP_DigestUpdate(context.get(), buffer.get(), static_cast<std::size_t>(count)) != 1)
-            throw std::runtime_error(cannot_finish);
-    }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != 32)
-        throw std::runtime_error(cannot_finish);
-
-    constexpr std::string_view hex = "0123456789abcdef";
-    std::string text;
-    text.reserve(64);
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 0x0f];
-    }
-    return text == sha256;
+    return *digest == sha256;
 }
 
 } // namespace quorvel_bootstrap

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace quorvel_ui {
@@ -16,14 +17,28 @@ namespace quorvel_bootstrap {
 // space) and returns it; throws std::runtime_error with the user-facing message otherwise.
 std::string https(const std::string& text);
 
+// What a caller without a window follows and asks of a running download.
+struct DownloadHooks {
+    // Asked at least once a second; true stops the download, which keeps what resuming needs.
+    std::function<bool()> stop;
+    // The percentage of the whole file (never going back) and the progress line, at most four times a
+    // second, on the transfer's thread.
+    std::function<void(std::int32_t percent, const std::wstring& line)> progress;
+};
+
 // Blocks until `destination` holds the verified file, reusing a verified file already there without any
-// network access. Publishes progress to `window` when it is not null. Throws std::runtime_error with the
-// user-facing message on every failure; a failed transfer never leaves a file behind.
+// network access. Bytes received so far wait in a private partial file beside the destination, so that the
+// next attempt asks only for the rest; the destination never holds an unverified file. One download at a
+// time per destination: a second waits for the first and then reuses its file. Publishes progress to
+// `window` when it is not null, and stops when the window's session ends. Throws std::runtime_error with
+// the user-facing message on every failure.
 void download(const std::string& address, const std::string& sha256, std::uint64_t bytes,
-              const std::filesystem::path& destination, quorvel_ui::Window* window);
+              const std::filesystem::path& destination, quorvel_ui::Window* window,
+              const DownloadHooks& hooks = {});
 
 // True when the file has exactly `bytes` bytes and digest `sha256`; false on a mismatch; throws when the file
 // cannot be read to its end.
-bool installer_matches(const std::filesystem::path& destination, std::uint64_t bytes, const std::string& sha256);
+bool installer_matches(const std::filesystem::path& destination, std::uint64_t bytes,
+                       const std::string& sha256);
 
 } // namespace quorvel_bootstrap

@@ -52,14 +52,16 @@ std::string official_address(const std::wstring& address) {
 // `failure` only after `finished` was signalled, which orders every write before the read.
 class QuorvelResponse final : public TransferEvents {
 public:
-    explicit QuorvelResponse(std::uint64_t limit) : limit(limit) {}
+    QuorvelResponse(std::uint64_t limit, const std::atomic<bool>* stop) : limit(limit), stop(stop) {}
 
     std::string body;
     std::string failure;
     std::uint64_t limit;
     std::counting_semaphore<1> finished{0};
-    // Set by the caller once it stops waiting; the transfer then ends at its next progress check.
+    // Set by the caller once it stops waiting; the transfer then ends at its next progress check, as it does
+    // once the caller's `stop` is set.
     std::atomic<bool> abandoned{false};
+    const std::atomic<bool>* stop;
 
     bool on_head(const ResponseHead& response) override {
         if (response.status != 200) {
@@ -82,7 +84,7 @@ public:
         return true;
     }
 
-    bool keep_going() override { return !abandoned.load(); }
+    bool keep_going() override { return !abandoned.load() && !(stop && stop->load()); }
 
     void complete(bool error) {
         if (error && failure.empty())
@@ -93,12 +95,15 @@ public:
 
 } // namespace
 
-std::string fetch(const std::wstring& address, std::uint64_t limit, std::string_view accept) {
+std::string fetch(const std::wstring& address, std::uint64_t limit, std::string_view accept,
+                  const std::atomic<bool>* stop) {
     const std::string url = official_address(address);
+    if (stop && stop->load())
+        throw std::runtime_error(request_failed);
     const TransferSettings settings{
         "TessarynLauncher/1.0", {"Accept: " + std::string(accept)}, transfer_seconds, transfer_seconds, 0};
 
-    QuorvelResponse response(limit);
+    QuorvelResponse response(limit, stop);
     const auto deadline = deadline_after(wait_seconds);
     std::thread client([&response, &settings, &url] {
         bool whole = false;
@@ -121,20 +126,20 @@ std::string fetch(const std::wstring& address, std::uint64_t limit, std::string_
     return std::move(response.body);
 }
 
-std::vector<NewsItem> fetch_news(const std::wstring& address) {
+std::vector<NewsItem> fetch_news(const std::wstring& address, const std::atomic<bool>* stop) {
     if (address.empty())
         return {};
-    return parse_news(fetch(address, news_limit, "application/json"));
+    return parse_news(fetch(address, news_limit, "application/json", stop));
 }
 
-std::string fetch_news_image(const std::wstring& address) {
-    return fetch(address, image_limit, "image/jpeg, image/png");
+std::string fetch_news_image(const std::wstring& address, const std::atomic<bool>* stop) {
+    return fetch(address, image_limit, "image/jpeg, image/png", stop);
 }
 
-ServerState fetch_server_status() {
+ServerState fetch_server_status(const std::atomic<bool>* stop) {
     return parse_server_status(
         fetch(std::wstring(official_website_origin_wide) + L"/launcher/server_status.asp", status_limit,
-              "text/plain"));
+              "text/plain", stop));
 }
 
 } // namespace quorvel_ui

@@ -5,6 +5,7 @@
 #include "content/news_item.h"
 #include "content/server_status.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,11 +14,14 @@
 namespace quorvel_ui {
 
 // Returns the response body exactly as received, or throws std::runtime_error with the user-facing message.
-std::string fetch(const std::wstring& address, std::uint64_t limit, std::string_view accept);
+// Once `stop` is set (the window sets its own flag when it closes), a request in flight ends within
+// milliseconds and fails like a broken transfer; a request asked for after that fails at once.
+std::string fetch(const std::wstring& address, std::uint64_t limit, std::string_view accept,
+                  const std::atomic<bool>* stop = nullptr);
 
 // An empty address gives an empty list without any request.
-std::vector<NewsItem> fetch_news(const std::wstring& address);
-std::string fetch_news_image(const std::wstring& address);
-ServerState fetch_server_status();
+std::vector<NewsItem> fetch_news(const std::wstring& address, const std::atomic<bool>* stop = nullptr);
+std::string fetch_news_image(const std::wstring& address, const std::atomic<bool>* stop = nullptr);
+ServerState fetch_server_status(const std::atomic<bool>* stop = nullptr);
 
 } // namespace quorvel_ui

@@ -1,8 +1,11 @@
 // Starting programs with fork/exec and posix_spawn, never through a shell; pairs with platform/processes.h.
-// Between fork and exec only async-signal-safe calls are made: this process may have other threads.
+// Between fork and exec only async-signal-safe calls are made: this process may have other threads. A started
+// program gets standard input, output and error and nothing else: a descriptor this process holds (a socket
+// to the website, a file being read) must not outlive it in a launcher or an installer.
 #include "platform/processes.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -50,6 +53,22 @@ int wait_for(pid_t child) {
     _exit(127);
 }
 
+// The descriptor numbers a process may use; taken before fork, since sysconf may allocate.
+int descriptor_limit() {
+    const long limit = sysconf(_SC_OPEN_MAX);
+    return limit > 0 && limit < INT_MAX ? static_cast<int>(limit) : INT_MAX;
+}
+
+// In a child: every descriptor above standard error closes when the program is executed. Marking rather than
+// closing keeps the close-on-exec report pipe open until then. Kernels before 5.11 lack the flag, so each
+// possible descriptor is marked one by one.
+void close_on_exec_above_standard_streams(int limit) {
+    if (close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    for (int descriptor = STDERR_FILENO + 1; descriptor < limit; ++descriptor)
+        fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+}
+
 // The new program starts with no blocked signals and default dispositions, whatever this thread had.
 void reset_signals() {
     sigset_t none;
@@ -63,10 +82,11 @@ void reset_signals() {
 }
 
 // As for start_detached: the spawned program starts with no blocked signals and default dispositions,
-// whatever this thread had.
+// whatever this thread had; with `own_session`, in a new session, where the terminal's signals to this
+// process (Ctrl-C, a hang-up) do not reach it.
 class SpawnAttributes {
 public:
-    SpawnAttributes() : initialised(posix_spawnattr_init(&attributes) == 0) {
+    explicit SpawnAttributes(bool own_session) : initialised(posix_spawnattr_init(&attributes) == 0) {
         if (!initialised)
             return;
         sigset_t none;
@@ -75,7 +95,10 @@ public:
         sigfillset(&all);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (own_session)
+            flags |= POSIX_SPAWN_SETSID;
+        posix_spawnattr_setflags(&attributes, flags);
     }
     ~SpawnAttributes() {
         if (initialised)
@@ -91,6 +114,7 @@ private:
     bool initialised;
 };
 
+// Runs last in the child, after any descriptor has been moved onto a standard stream.
 class SpawnActions {
 public:
     SpawnActions() : initialised(posix_spawn_file_actions_init(&actions) == 0) {}
@@ -102,6 +126,10 @@ public:
     SpawnActions& operator=(const SpawnActions&) = delete;
     bool ready() const { return initialised; }
     posix_spawn_file_actions_t* get() { return &actions; }
+    // The last action: every descriptor above standard error is closed.
+    bool close_the_rest() {
+        return posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
+    }
 
 private:
     posix_spawn_file_actions_t actions;
@@ -121,6 +149,7 @@ bool start_detached(const std::filesystem::path& executable) {
     FileDescriptor writing(ends[1]);
     const int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const FileDescriptor null_owner(null_input);
+    const int limit = descriptor_limit();
 
     const pid_t intermediate = fork();
     if (intermediate < 0)
@@ -138,6 +167,7 @@ bool start_detached(const std::filesystem::path& executable) {
         reset_signals();
         if (null_input >= 0)
             dup2(null_input, STDIN_FILENO);
+        close_on_exec_above_standard_streams(limit);
         execve(arguments[0], arguments, environ);
         fail_child(writing.get());
     }
@@ -159,10 +189,11 @@ std::optional<int> run_and_wait(const std::filesystem::path& program) {
     std::string path = program.string();
     char* arguments[] = {path.data(), nullptr};
 
-    const SpawnAttributes attributes;
+    const SpawnAttributes attributes(true);
+    SpawnActions actions;
     pid_t child = 0;
-    if (!attributes.ready() ||
-        posix_spawn(&child, arguments[0], nullptr, attributes.get(), arguments, environ) != 0)
+    if (!attributes.ready() || !actions.ready() || !actions.close_the_rest() ||
+        posix_spawn(&child, arguments[0], actions.get(), attributes.get(), arguments, environ) != 0)
         return std::nullopt;
 
     const int status = wait_for(child);
@@ -180,11 +211,12 @@ std::optional<std::string> run_and_read(const std::filesystem::path& program,
         return std::nullopt;
     FileDescriptor reading(ends[0]);
     FileDescriptor writing(ends[1]);
-    const SpawnAttributes attributes;
+    const SpawnAttributes attributes(false);
     SpawnActions actions;
     if (!attributes.ready() || !actions.ready() ||
         posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0 ||
-        posix_spawn_file_actions_adddup2(actions.get(), writing.get(), STDOUT_FILENO) != 0)
+        posix_spawn_file_actions_adddup2(actions.get(), writing.get(), STDOUT_FILENO) != 0 ||
+        !actions.close_the_rest())
         return std::nullopt;
     std::vector<char*> argv;
     for (std::string& argument : arguments)

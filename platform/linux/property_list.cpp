@@ -1,9 +1,14 @@
-// Property lists read with libplist, which tells the XML and binary encodings apart itself; pairs with
-// platform/property_list.h.
+// Property lists in either encoding, kept as the root dictionary's string and integer values; pairs with
+// platform/property_list.h. XML is read by libplist once its nesting is known to be shallow (libplist's
+// reader and its tree recurse per level); the binary encoding by binary_property_list.cpp.
 #include "platform/property_list.h"
 
+#include "platform/linux/binary_property_list.h"
 #include "platform/linux/bounded_file.h"
+#include "platform/linux/property_entries.h"
+#include "platform/linux/xml_nesting.h"
 
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
@@ -15,29 +20,58 @@ namespace {
 // Settings files are a few hundred bytes; the bound keeps a stray large file out of memory.
 constexpr std::uintmax_t largest_file = 4 * 1024 * 1024;
 
+// Far deeper than any settings file or bundle description nests, far shallower than a stack runs out.
+constexpr std::size_t deepest_nesting = 32;
+
+// The XML encoding's root dictionary. The markup holds no NUL byte, so no key libplist hands out is cut
+// short (libplist would abort on one) and every string keeps its length.
+std::optional<PropertyEntries> read_xml_property_list(std::string_view bytes) {
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max() || !xml_nests_within(bytes, deepest_nesting))
+        return std::nullopt;
+    plist_t parsed = nullptr;
+    plist_from_xml(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &parsed);
+    const std::unique_ptr<void, void (*)(plist_t)> owner(parsed, plist_free);
+    if (!parsed || plist_get_node_type(parsed) != PLIST_DICT)
+        return std::nullopt;
+    PropertyEntries entries;
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(parsed, &iterator);
+    const std::unique_ptr<void, void (*)(void*)> iterator_owner(iterator, std::free);
+    while (iterator != nullptr) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(parsed, iterator, &key, &item);
+        const std::unique_ptr<char, void (*)(void*)> key_owner(key, std::free);
+        if (!key || !item)
+            break;
+        if (plist_get_node_type(item) == PLIST_STRING) {
+            std::uint64_t length = 0;
+            const char* text = plist_get_string_ptr(item, &length);
+            entries.emplace(key, text ? std::string(text, length) : std::string());
+        } else if (plist_get_node_type(item) == PLIST_UINT) {
+            std::uint64_t number = 0;
+            plist_get_uint_val(item, &number);
+            entries.emplace(key, number);
+        }
+    }
+    return entries;
+}
+
 } // namespace
 
-// The parsed tree. Values are only ever looked up by key: libplist aborts when it hands out a key that
-// holds a NUL byte, which a binary property list can carry, so keys are never read back from the tree.
 struct PropertyList::Root {
-    explicit Root(plist_t node) : node(node) {}
-    ~Root() { plist_free(node); }
-    Root(const Root&) = delete;
-    Root& operator=(const Root&) = delete;
-    plist_t node;
+    PropertyEntries entries;
 };
 
 std::optional<PropertyList> PropertyList::parse(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
+    if (bytes.empty())
         return std::nullopt;
-    plist_t parsed = nullptr;
-    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &parsed);
-    std::unique_ptr<void, void (*)(plist_t)> owner(parsed, plist_free);
-    if (!parsed || plist_get_node_type(parsed) != PLIST_DICT)
+    // libplist tells the encodings apart by the same prefix.
+    auto entries = bytes.starts_with("bplist00") ? read_binary_property_list(bytes, deepest_nesting)
+                                                 : read_xml_property_list(bytes);
+    if (!entries)
         return std::nullopt;
-    auto root = std::make_shared<const Root>(parsed);
-    owner.release();
-    return PropertyList(std::move(root));
+    return PropertyList(std::make_shared<const Root>(Root{std::move(*entries)}));
 }
 
 std::optional<PropertyList> PropertyList::read(const std::filesystem::path& file) {
@@ -46,21 +80,17 @@ std::optional<PropertyList> PropertyList::read(const std::filesystem::path& file
 }
 
 std::optional<std::string> PropertyList::string(std::string_view key) const {
-    const plist_t item = plist_dict_get_item(root->node, std::string(key).c_str());
-    if (!item || plist_get_node_type(item) != PLIST_STRING)
+    const auto found = root->entries.find(key);
+    if (found == root->entries.end() || !std::holds_alternative<std::string>(found->second))
         return std::nullopt;
-    std::uint64_t length = 0;
-    const char* text = plist_get_string_ptr(item, &length);
-    return text ? std::string(text, length) : std::string();
+    return std::get<std::string>(found->second);
 }
 
 std::optional<std::uint64_t> PropertyList::integer(std::string_view key) const {
-    const plist_t item = plist_dict_get_item(root->node, std::string(key).c_str());
-    if (!item || plist_get_node_type(item) != PLIST_UINT)
+    const auto found = root->entries.find(key);
+    if (found == root->entries.end() || !std::holds_alternative<std::uint64_t>(found->second))
         return std::nullopt;
-    std::uint64_t number = 0;
-    plist_get_uint_val(item, &number);
-    return number;
+    return std::get<std::uint64_t>(found->second);
 }
 
 } // namespace quorvel_ui

@@ -7,7 +7,6 @@
 #include "rml/core/ElementImage.h"
 #include "rml/core/GlyphAtlas.h"
 #include "rml/core/RenderInterface.h"
-#include "rml/core/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,27 +161,24 @@ void ElementGeometry::update_text(const Element& element, GlyphAtlas& atlas) {
 
     FontEngine& fonts = GetFontEngine();
     const ColourbPremultiplied colour = premultiply(text_key.colour);
-    // Quads are placed on whole pixels from the text node's rounded position, so glyphs stay crisp.
+    // Each run starts on a whole pixel from the text node's rounded position, and shaped text advances by
+    // whole pixels, so glyphs stay crisp and alike.
     const Vector2f origin_fraction = box.position - rounded(box.position);
     std::map<int, BoxGeometry> pages;
+    std::vector<ShapedGlyph> glyphs;
     for (const RunKey& run : text_key.runs) {
-        Vector2f pen = run.offset + origin_fraction;
-        const float baseline = std::round(pen.y);
-        char32_t prior = 0;
-        for (std::size_t offset = 0; offset < run.text.size();) {
-            const char32_t character = DecodeUtf8(run.text, offset);
-            if (prior)
-                pen.x += fonts.GetKerning(text_key.face, prior, character);
-            const AtlasGlyph& glyph = atlas.glyph(text_key.face, character);
-            if (glyph.drawable) {
-                const Vector2f top_left{std::round(pen.x) + static_cast<float>(glyph.bearing.x),
-                                        baseline - static_cast<float>(glyph.bearing.y)};
-                const Vector2f size{static_cast<float>(glyph.dimensions.x),
-                                    static_cast<float>(glyph.dimensions.y)};
-                add_quad(pages[glyph.page], top_left, top_left + size, glyph.tex_min, glyph.tex_max, colour);
-            }
-            pen.x += fonts.GetAdvance(text_key.face, character) + text_key.letter_spacing;
-            prior = character;
+        const Vector2f start = rounded(run.offset + origin_fraction);
+        glyphs.clear();
+        fonts.ShapeText(text_key.face, run.text, text_key.letter_spacing, glyphs);
+        for (const ShapedGlyph& shaped : glyphs) {
+            const AtlasGlyph& glyph = atlas.glyph(shaped.glyph);
+            if (!glyph.drawable)
+                continue;
+            const Vector2f top_left{start.x + static_cast<float>(shaped.pen.x + glyph.bearing.x),
+                                    start.y - static_cast<float>(shaped.pen.y + glyph.bearing.y)};
+            const Vector2f size{static_cast<float>(glyph.dimensions.x),
+                                static_cast<float>(glyph.dimensions.y)};
+            add_quad(pages[glyph.page], top_left, top_left + size, glyph.tex_min, glyph.tex_max, colour);
         }
     }
     for (const auto& [page, geometry] : pages)

@@ -1,5 +1,6 @@
-// FreeType behind the font engine of FontEngine.h: one memory face per loaded file and size, with the
-// advances and kerning that layout asks for again and again cached per size.
+// HarfBuzz and FreeType behind the font engine of FontEngine.h: one FreeType memory face per loaded file and
+// size for hinting and rasterising, one HarfBuzz font over the same bytes for shaping, whose glyph advances
+// are FreeType's hinted ones; shaped pieces of text are kept per face, so layout never shapes a text twice.
 #include "rml/core/FontEngine.h"
 
 #include "rml/core/FileInterface.h"
@@ -7,9 +8,9 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -19,89 +20,132 @@
 namespace Rml {
 namespace {
 
-// Light hinting snaps outlines vertically only, so drawn glyphs keep the horizontal design metrics that
-// layout measures with.
-constexpr FT_Int32 render_flags = FT_LOAD_TARGET_LIGHT | FT_LOAD_RENDER;
+// The auto-hinter in its normal mode fits stems to the pixel grid in both directions and rounds advances to
+// whole pixels, which keeps small text crisp and evenly spaced; both faces are hinted alike.
+constexpr FT_Int32 hinting = FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT;
 
-constexpr std::int32_t unknown = std::numeric_limits<std::int32_t>::min();
-
-// Advances and kerning in design units are the same at every size, so each file measures them once.
-struct DesignMetrics {
-    std::array<std::int32_t, 128> ascii_advances;
-    std::vector<std::int32_t> ascii_kerning; // 128 x 128 pairs, left major
-    std::unordered_map<char32_t, std::int32_t> advances;
-    std::unordered_map<std::uint64_t, std::int32_t> kerning;
-
-    DesignMetrics() : ascii_kerning(128 * 128, unknown) { ascii_advances.fill(unknown); }
-
-    std::int32_t advance(FT_Face face, char32_t character) {
-        std::int32_t* slot = nullptr;
-        if (character < 128) {
-            slot = &ascii_advances[character];
-            if (*slot != unknown)
-                return *slot;
-        } else if (const auto found = advances.find(character); found != advances.end()) {
-            return found->second;
-        }
-        std::int32_t units = 0;
-        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, character), FT_LOAD_NO_SCALE) == 0)
-            units = static_cast<std::int32_t>(face->glyph->advance.x);
-        if (slot)
-            *slot = units;
-        else
-            advances.emplace(character, units);
-        return units;
-    }
-
-    std::int32_t pair_kerning(FT_Face face, char32_t left, char32_t right) {
-        std::int32_t* slot = nullptr;
-        const std::uint64_t key = (static_cast<std::uint64_t>(left) << 32) | right;
-        if (left < 128 && right < 128) {
-            slot = &ascii_kerning[left * 128 + right];
-            if (*slot != unknown)
-                return *slot;
-        } else if (const auto found = kerning.find(key); found != kerning.end()) {
-            return found->second;
-        }
-        FT_Vector delta{0, 0};
-        std::int32_t units = 0;
-        if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right),
-                           FT_KERNING_UNSCALED, &delta) == 0)
-            units = static_cast<std::int32_t>(delta.x);
-        if (slot)
-            *slot = units;
-        else
-            kerning.emplace(key, units);
-        return units;
-    }
+constexpr hb_feature_t without_ligatures[] = {
+    {HB_TAG('l', 'i', 'g', 'a'), 0, 0, HB_FEATURE_GLOBAL_END},
+    {HB_TAG('c', 'l', 'i', 'g'), 0, 0, HB_FEATURE_GLOBAL_END},
+    {HB_TAG('d', 'l', 'i', 'g'), 0, 0, HB_FEATURE_GLOBAL_END},
+    {HB_TAG('h', 'l', 'i', 'g'), 0, 0, HB_FEATURE_GLOBAL_END},
+    {HB_TAG('c', 'a', 'l', 't'), 0, 0, HB_FEATURE_GLOBAL_END},
 };
+
+constexpr std::string_view ellipsis = "\xE2\x80\xA6";
+
+// A piece ends before and after every space and every ellipsis.
+template <typename Visit> void for_each_piece(std::string_view text, Visit visit) {
+    std::size_t start = 0;
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        std::size_t length = 0;
+        if (text[offset] == ' ')
+            length = 1;
+        else if (text.substr(offset, ellipsis.size()) == ellipsis)
+            length = ellipsis.size();
+        if (length == 0) {
+            ++offset;
+            continue;
+        }
+        if (offset > start)
+            visit(text.substr(start, offset - start), start);
+        visit(text.substr(offset, length), offset);
+        offset += length;
+        start = offset;
+    }
+    if (offset > start)
+        visit(text.substr(start, offset - start), start);
+}
+
+// 26.6 fixed point to whole pixels, halves rounded up.
+int whole_pixels(hb_position_t value) {
+    return (value + 32) >> 6;
+}
+
+// The letter spacing that `characters` characters add, to the nearest pixel; a fraction of a pixel per
+// character adds up to a whole one every few characters.
+int spacing_pixels(float letter_spacing, std::uint32_t characters) {
+    return static_cast<int>(std::lround(letter_spacing * static_cast<float>(characters)));
+}
 
 struct LoadedFile {
     String family;
     int weight = 400;
     bool fallback = false;
-    String bytes; // FreeType reads the face from here for as long as any face of it lives
-    DesignMetrics design;
+    String bytes; // FreeType and HarfBuzz read the face from here for as long as any face of it lives
+    hb_face_t* shaping = nullptr;
+
+    LoadedFile() = default;
+    LoadedFile(const LoadedFile&) = delete;
+    LoadedFile& operator=(const LoadedFile&) = delete;
+    ~LoadedFile() {
+        if (shaping)
+            hb_face_destroy(shaping);
+    }
 };
+
+struct PieceGlyph {
+    GlyphId glyph;
+    int x = 0;       // the pen, from the start of the piece, before letter spacing
+    int advance = 0; // kerning included
+    Vector2i offset; // of the glyph from the pen (marks), y upwards
+    std::uint32_t byte_offset = 0;
+    std::uint32_t characters_before = 0; // for the letter spacing that comes before this glyph
+};
+
+// One piece of text shaped at one face and size.
+struct Piece {
+    int advance = 0;
+    std::uint32_t characters = 0;
+    std::vector<PieceGlyph> glyphs;
+};
+
+struct PieceHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+using PieceCache = std::unordered_map<String, Piece, PieceHash, std::equal_to<>>;
+// Beyond this many pieces a face starts its cache afresh, so that ever-changing text cannot grow it.
+constexpr std::size_t piece_cache_limit = 16384;
 
 struct SizedFace {
     FT_Face face = nullptr;
+    hb_font_t* font = nullptr;
     FontMetrics metrics;
-    float scale = 0; // pixels per design unit
-    bool has_kerning = false;
-    DesignMetrics* design = nullptr;
     std::size_t file_index = 0;
+    // FreeType's hinted advances in 26.6 by glyph index; `unknown` until first asked for.
+    std::vector<FT_Pos> hinted_advances;
     // Characters beyond ASCII this face lacks, with the fallback face of the same size that draws them.
     std::unordered_map<char32_t, SizedFace*> substitutes;
+    PieceCache pieces;             // with the default features
+    PieceCache pieces_unligatured; // for letter-spaced text
+
+    static constexpr FT_Pos unknown = std::numeric_limits<FT_Pos>::min();
 
     SizedFace() = default;
     SizedFace(const SizedFace&) = delete;
     SizedFace& operator=(const SizedFace&) = delete;
     ~SizedFace() {
+        if (font)
+            hb_font_destroy(font);
         if (face)
             FT_Done_Face(face);
     }
+
+    FT_Pos hinted_advance(hb_codepoint_t glyph) {
+        if (glyph >= hinted_advances.size())
+            return 0;
+        FT_Pos& advance = hinted_advances[glyph];
+        if (advance == unknown)
+            advance = FT_Load_Glyph(face, glyph, hinting) == 0 ? face->glyph->advance.x : 0;
+        return advance;
+    }
 };
+
+hb_position_t hinted_advance(hb_font_t*, void* font_data, hb_codepoint_t glyph, void*) {
+    return static_cast<hb_position_t>(static_cast<SizedFace*>(font_data)->hinted_advance(glyph));
+}
 
 String lower_ascii(std::string_view text) {
     String lowered(text);
@@ -118,13 +162,29 @@ SizedFace& sized(FontFaceHandle handle) {
 
 struct FontEngine::Data {
     FT_Library library = nullptr;
+    hb_font_funcs_t* hinted_funcs = nullptr;
+    hb_buffer_t* buffer = nullptr;
     std::vector<std::unique_ptr<LoadedFile>> files;
     // Keyed by the index into `files` and the pixel size.
     std::map<std::pair<std::size_t, int>, std::unique_ptr<SizedFace>> faces;
     std::map<std::tuple<String, int, int>, FontFaceHandle> chosen;
+    bool has_fallback = false;
+    // Scratch for shaping one piece: its characters and where each begins.
+    std::vector<std::pair<char32_t, std::uint32_t>> characters;
 
+    Data() {
+        hinted_funcs = hb_font_funcs_create();
+        hb_font_funcs_set_glyph_h_advance_func(hinted_funcs, hinted_advance, nullptr, nullptr);
+        hb_font_funcs_make_immutable(hinted_funcs);
+        buffer = hb_buffer_create();
+    }
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
     ~Data() {
         faces.clear();
+        files.clear();
+        hb_buffer_destroy(buffer);
+        hb_font_funcs_destroy(hinted_funcs);
         if (library)
             FT_Done_FreeType(library);
     }
@@ -152,7 +212,7 @@ struct FontEngine::Data {
         auto& slot = faces[{file_index, size}];
         if (slot)
             return slot.get();
-        const LoadedFile& file = *files[file_index];
+        LoadedFile& file = *files[file_index];
         auto face = std::make_unique<SizedFace>();
         if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.bytes.data()),
                                static_cast<FT_Long>(file.bytes.size()), 0, &face->face) != 0 ||
@@ -161,22 +221,28 @@ struct FontEngine::Data {
             return nullptr;
         }
         // Measured from the design units without hinting, so that text at twice the size is exactly twice as
-        // wide and high, whatever the pixel grid does to the drawn glyphs.
+        // high, whatever the pixel grid does to the drawn glyphs.
         FT_Face ft = face->face;
-        face->scale = static_cast<float>(size) / static_cast<float>(ft->units_per_EM);
+        const float scale = static_cast<float>(size) / static_cast<float>(ft->units_per_EM);
         FontMetrics& metrics = face->metrics;
         metrics.size = size;
-        metrics.ascent = static_cast<float>(ft->ascender) * face->scale;
-        metrics.descent = static_cast<float>(-ft->descender) * face->scale;
-        metrics.line_height = static_cast<float>(ft->height) * face->scale;
+        metrics.ascent = static_cast<float>(ft->ascender) * scale;
+        metrics.descent = static_cast<float>(-ft->descender) * scale;
+        metrics.line_height = static_cast<float>(ft->height) * scale;
         metrics.line_gap = std::max(0.0f, metrics.line_height - metrics.ascent - metrics.descent);
         const FT_UInt x_index = FT_Get_Char_Index(ft, 'x');
         if (x_index != 0 && FT_Load_Glyph(ft, x_index, FT_LOAD_NO_SCALE) == 0)
-            metrics.x_height = static_cast<float>(ft->glyph->metrics.height) * face->scale;
+            metrics.x_height = static_cast<float>(ft->glyph->metrics.height) * scale;
         else
             metrics.x_height = metrics.ascent * 0.5f;
-        face->has_kerning = FT_HAS_KERNING(face->face);
-        face->design = &files[file_index]->design;
+        face->hinted_advances.assign(static_cast<std::size_t>(ft->num_glyphs), SizedFace::unknown);
+        // HarfBuzz positions in 26.6 pixels; its own functions serve everything but the advances.
+        hb_font_t* design = hb_font_create(file.shaping);
+        hb_font_set_scale(design, size * 64, size * 64);
+        hb_font_set_ppem(design, static_cast<unsigned>(size), static_cast<unsigned>(size));
+        face->font = hb_font_create_sub_font(design);
+        hb_font_destroy(design);
+        hb_font_set_funcs(face->font, hinted_funcs, face.get(), nullptr);
         face->file_index = file_index;
         slot = std::move(face);
         return slot.get();
@@ -204,7 +270,108 @@ struct FontEngine::Data {
         return *chosen;
     }
 
-    bool has_fallback = false;
+    const Piece& piece(SizedFace& face, std::string_view text, bool ligatures) {
+        PieceCache& cache = ligatures ? face.pieces : face.pieces_unligatured;
+        if (const auto found = cache.find(text); found != cache.end())
+            return found->second;
+        if (cache.size() >= piece_cache_limit)
+            cache.clear();
+        Piece& shaped = cache.emplace(String(text), Piece{}).first->second;
+        shape(face, text, ligatures, shaped);
+        return shaped;
+    }
+
+    // Shapes each stretch of characters that one face draws on its own, so kerning never pairs glyphs of two
+    // faces.
+    void shape(SizedFace& primary, std::string_view text, bool ligatures, Piece& out) {
+        characters.clear();
+        for (std::size_t offset = 0; offset < text.size();) {
+            const auto start = static_cast<std::uint32_t>(offset);
+            characters.emplace_back(DecodeUtf8(text, offset), start);
+        }
+        out.characters = static_cast<std::uint32_t>(characters.size());
+        std::size_t begin = 0;
+        while (begin < characters.size()) {
+            SizedFace& face = glyph_face(primary, characters[begin].first);
+            std::size_t end = begin + 1;
+            while (end < characters.size() && &glyph_face(primary, characters[end].first) == &face)
+                ++end;
+            hb_buffer_clear_contents(buffer);
+            hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
+            for (std::size_t i = begin; i < end; ++i)
+                hb_buffer_add(buffer, characters[i].first, characters[i].second);
+            hb_buffer_guess_segment_properties(buffer);
+            hb_shape(face.font, buffer, ligatures ? nullptr : without_ligatures,
+                     ligatures ? 0 : static_cast<unsigned>(std::size(without_ligatures)));
+            unsigned count = 0;
+            const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+            const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+            for (unsigned i = 0; i < count; ++i) {
+                PieceGlyph glyph;
+                glyph.glyph = {reinterpret_cast<FontFaceHandle>(&face), infos[i].codepoint};
+                glyph.x = out.advance;
+                glyph.advance = whole_pixels(positions[i].x_advance);
+                glyph.offset = {whole_pixels(positions[i].x_offset), whole_pixels(positions[i].y_offset)};
+                glyph.byte_offset = infos[i].cluster;
+                const auto first = std::lower_bound(characters.begin(), characters.end(), infos[i].cluster,
+                                                    [](const std::pair<char32_t, std::uint32_t>& c,
+                                                       std::uint32_t cluster) { return c.second < cluster; });
+                glyph.characters_before = static_cast<std::uint32_t>(first - characters.begin());
+                out.advance += glyph.advance;
+                out.glyphs.push_back(glyph);
+            }
+            begin = end;
+        }
+    }
+
+    float width(SizedFace& face, std::string_view text, float letter_spacing) {
+        int total = 0;
+        for_each_piece(text, [&](std::string_view part, std::size_t) {
+            const Piece& shaped = piece(face, part, letter_spacing == 0);
+            total += shaped.advance + spacing_pixels(letter_spacing, shaped.characters);
+        });
+        return static_cast<float>(std::max(0, total));
+    }
+
+    // Every caret position of the text, in byte order: each character's start, then the end.
+    void carets(SizedFace& face, std::string_view text, float letter_spacing,
+                std::vector<std::pair<std::size_t, float>>& out) {
+        float x = 0;
+        for_each_piece(text, [&](std::string_view part, std::size_t start) {
+            const Piece& shaped = piece(face, part, letter_spacing == 0);
+            // A cluster is the glyphs that begin at one byte; its characters share out its width evenly.
+            std::size_t last = 0;
+            std::uint32_t index = 0;
+            for (std::size_t offset = 0; offset < part.size(); ++index) {
+                const std::size_t character = offset;
+                DecodeUtf8(part, offset);
+                float caret = static_cast<float>(shaped.advance);
+                if (!shaped.glyphs.empty()) {
+                    const auto& glyphs = shaped.glyphs;
+                    while (last + 1 < glyphs.size() && glyphs[last + 1].byte_offset <= character)
+                        ++last;
+                    std::size_t first = last;
+                    while (first > 0 && glyphs[first - 1].byte_offset == glyphs[last].byte_offset)
+                        --first;
+                    const std::size_t cluster_end =
+                        last + 1 < glyphs.size() ? glyphs[last + 1].byte_offset : part.size();
+                    std::uint32_t before = 0, shared = 0;
+                    for (std::size_t o = glyphs[last].byte_offset; o < cluster_end; ++shared) {
+                        before += o < character ? 1 : 0;
+                        DecodeUtf8(part, o);
+                    }
+                    const int cluster_width = glyphs[last].x + glyphs[last].advance - glyphs[first].x;
+                    caret = static_cast<float>(glyphs[first].x) +
+                            static_cast<float>(cluster_width) * static_cast<float>(before) /
+                                static_cast<float>(std::max(1u, shared));
+                }
+                out.emplace_back(start + character,
+                                 x + caret + static_cast<float>(spacing_pixels(letter_spacing, index)));
+            }
+            x += static_cast<float>(shaped.advance + spacing_pixels(letter_spacing, shaped.characters));
+        });
+        out.emplace_back(text.size(), x);
+    }
 };
 
 FontEngine::FontEngine() : data(std::make_unique<Data>()) {}
@@ -228,12 +395,19 @@ bool FontEngine::LoadFontFace(FileInterface& files, const String& path, bool fal
     FT_Done_Face(face);
     if (!scalable)
         return false;
+    hb_blob_t* blob = hb_blob_create(file->bytes.data(), static_cast<unsigned>(file->bytes.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    file->shaping = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
     file->fallback = fallback_face;
     data->has_fallback = data->has_fallback || fallback_face;
     data->files.push_back(std::move(file));
-    // Characters a face lacked may now have a fallback.
-    for (auto& [key, face] : data->faces)
+    // Characters a face lacked may now have a fallback, which changes how its texts are shaped.
+    for (auto& [key, face] : data->faces) {
         face->substitutes.clear();
+        face->pieces.clear();
+        face->pieces_unligatured.clear();
+    }
     // A new face can change which face a family and weight resolve to.
     data->chosen.clear();
     return true;
@@ -257,53 +431,66 @@ const FontMetrics& FontEngine::GetMetrics(FontFaceHandle handle) const {
     return handle ? sized(handle).metrics : none;
 }
 
-float FontEngine::GetAdvance(FontFaceHandle handle, char32_t character) {
-    if (!handle)
-        return 0;
-    SizedFace& face = data->glyph_face(sized(handle), character);
-    return static_cast<float>(face.design->advance(face.face, character)) * face.scale;
+float FontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing) {
+    return handle ? data->width(sized(handle), text, letter_spacing) : 0;
 }
 
-float FontEngine::GetKerning(FontFaceHandle handle, char32_t left, char32_t right) {
-    if (!handle || left == 0)
+float FontEngine::ShapeText(FontFaceHandle handle, std::string_view text, float letter_spacing,
+                            std::vector<ShapedGlyph>& glyphs) {
+    if (!handle)
         return 0;
     SizedFace& face = sized(handle);
-    if (!face.has_kerning)
-        return 0;
-    return static_cast<float>(face.design->pair_kerning(face.face, left, right)) * face.scale;
+    int x = 0;
+    for_each_piece(text, [&](std::string_view part, std::size_t start) {
+        const Piece& shaped = data->piece(face, part, letter_spacing == 0);
+        for (const PieceGlyph& glyph : shaped.glyphs)
+            glyphs.push_back(
+                {glyph.glyph,
+                 {x + glyph.x + glyph.offset.x + spacing_pixels(letter_spacing, glyph.characters_before),
+                  glyph.offset.y},
+                 static_cast<std::uint32_t>(start + glyph.byte_offset)});
+        x += shaped.advance + spacing_pixels(letter_spacing, shaped.characters);
+    });
+    return static_cast<float>(std::max(0, x));
 }
 
-float FontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing,
-                                 char32_t prior) {
+float FontEngine::GetCaretOffset(FontFaceHandle handle, std::string_view text, std::size_t byte_index,
+                                 float letter_spacing) {
     if (!handle)
         return 0;
-    SizedFace& primary = sized(handle);
-    float width = 0;
-    std::size_t offset = 0;
-    const SizedFace* prior_face = nullptr;
-    while (offset < text.size()) {
-        const char32_t character = DecodeUtf8(text, offset);
-        SizedFace& face = data->glyph_face(primary, character);
-        std::int32_t units = face.design->advance(face.face, character);
-        // Kerning pairs only glyphs of one face.
-        if (face.has_kerning && prior != 0 && (prior_face == &face || !prior_face))
-            units += face.design->pair_kerning(face.face, prior, character);
-        width += static_cast<float>(units) * face.scale + letter_spacing;
-        prior = character;
-        prior_face = &face;
-    }
-    return std::max(0.0f, width);
+    std::vector<std::pair<std::size_t, float>> carets;
+    data->carets(sized(handle), text, letter_spacing, carets);
+    float offset = 0;
+    for (const auto& [index, x] : carets)
+        if (index <= byte_index)
+            offset = x;
+    return offset;
 }
 
-bool FontEngine::RasteriseGlyph(FontFaceHandle handle, char32_t character, GlyphBitmap& out) {
+std::size_t FontEngine::GetCaretIndex(FontFaceHandle handle, std::string_view text, float x,
+                                      float letter_spacing) {
     if (!handle)
+        return 0;
+    std::vector<std::pair<std::size_t, float>> carets;
+    data->carets(sized(handle), text, letter_spacing, carets);
+    std::size_t nearest = 0;
+    float distance = std::numeric_limits<float>::infinity();
+    for (const auto& [index, caret] : carets)
+        if (std::abs(caret - x) < distance) {
+            distance = std::abs(caret - x);
+            nearest = index;
+        }
+    return nearest;
+}
+
+bool FontEngine::RasteriseGlyph(GlyphId glyph, GlyphBitmap& out) {
+    if (!glyph.face)
         return false;
-    SizedFace& face = data->glyph_face(sized(handle), character);
-    const FT_UInt index = FT_Get_Char_Index(face.face, character);
-    if (FT_Load_Glyph(face.face, index, render_flags) != 0)
+    SizedFace& face = sized(glyph.face);
+    if (FT_Load_Glyph(face.face, glyph.index, hinting | FT_LOAD_RENDER) != 0)
         return false;
-    const FT_GlyphSlot glyph = face.face->glyph;
-    const FT_Bitmap& bitmap = glyph->bitmap;
+    const FT_GlyphSlot slot = face.face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows != 0)
         return false;
     const int width = static_cast<int>(bitmap.width);
@@ -316,7 +503,7 @@ bool FontEngine::RasteriseGlyph(FontFaceHandle handle, char32_t character, Glyph
         std::copy(source, source + width, coverage.begin() + static_cast<std::ptrdiff_t>(row) * width);
     }
     out.dimensions = {width, rows};
-    out.bearing = {glyph->bitmap_left, glyph->bitmap_top};
+    out.bearing = {slot->bitmap_left, slot->bitmap_top};
     out.coverage = std::move(coverage);
     return true;
 }

@@ -1,6 +1,7 @@
-// Text measuring and glyph rasterising for the document engine: font faces loaded by path through the file
-// interface, chosen by family and weight at a pixel size. Implemented over FreeType in FontEngine.cpp; layout
-// measures text with it and drawing rasterises glyphs with it.
+// Text shaping, measuring and glyph rasterising for the document engine: font faces loaded by path through
+// the file interface, chosen by family and weight at a pixel size. Implemented over HarfBuzz and FreeType in
+// FontEngine.cpp; layout measures text with it, drawing places and rasterises the glyphs it shapes, and text
+// fields place their caret with it.
 #pragma once
 
 #include "rml/core/Types.h"
@@ -17,7 +18,8 @@ class FileInterface;
 // One face of one family at one size; 0 means none. Valid until the engine is destroyed.
 using FontFaceHandle = std::uintptr_t;
 
-// Metrics and advances come from the design units scaled to the size, without rounding to the pixel grid.
+// Vertical metrics come from the design units scaled to the size, without rounding to the pixel grid, so
+// that lines at twice the size are exactly twice as high.
 struct FontMetrics {
     int size = 0;       // the em size in pixels
     float ascent = 0;   // above the baseline
@@ -28,14 +30,39 @@ struct FontMetrics {
     float x_height = 0;
 };
 
-// An 8-bit coverage bitmap of one glyph. `bearing` goes from the pen position on the baseline to the bitmap's
-// top-left corner, x to the right and y upwards (so the top row lies `bearing.y` pixels above the baseline).
+// A glyph of one face at one size: the face asked for, or the fallback face that draws a character it lacks.
+struct GlyphId {
+    FontFaceHandle face = 0;
+    std::uint32_t index = 0; // the glyph's index in that face
+    friend bool operator==(const GlyphId&, const GlyphId&) = default;
+};
+
+// One glyph of shaped text. Its origin lies `pen` pixels from where the text starts on the baseline (x to the
+// right, y upwards); shaped text is set on whole pixels, so every glyph of one kind looks the same wherever
+// it stands. `byte_offset` is where the characters it draws begin in the text.
+struct ShapedGlyph {
+    GlyphId glyph;
+    Vector2i pen;
+    std::uint32_t byte_offset = 0;
+};
+
+// An 8-bit coverage bitmap of one glyph. `bearing` goes from the glyph's origin on the baseline to the
+// bitmap's top-left corner, x to the right and y upwards (so the top row lies `bearing.y` pixels above the
+// baseline).
 struct GlyphBitmap {
     Vector2i dimensions;
     Vector2i bearing;
     std::vector<byte> coverage; // rows top first, dimensions.x bytes each
 };
 
+// Text is set as a browser sets it: shaped with the face's own kerning and default features, glyphs hinted
+// in both directions and advanced by whole pixels (kerning included, each glyph rounded on its own), so
+// small text stays evenly spaced and crisp. Every text is shaped in pieces, each run of characters other
+// than spaces, each space and each ellipsis "…" alone, so that a line measured fragment by fragment and cut
+// with an ellipsis is drawn exactly as wide as it was measured. `letter_spacing` follows every character
+// (code point), each glyph standing on the whole pixel nearest its place; where it is not zero, optional
+// ligatures are not formed. Characters a face lacks come from a fallback face (see LoadFontFace); pieces are
+// shaped once per face and kept.
 class FontEngine {
 public:
     FontEngine();
@@ -54,18 +81,25 @@ public:
     FontFaceHandle GetFontFaceHandle(std::string_view family, int weight, float size);
 
     const FontMetrics& GetMetrics(FontFaceHandle handle) const;
-    // Horizontal advance of one code point, in pixels (from a fallback face when this one lacks it; so for
-    // every call below).
-    float GetAdvance(FontFaceHandle handle, char32_t character);
-    // Adjustment between two neighbouring code points (usually zero or negative), in pixels.
-    float GetKerning(FontFaceHandle handle, char32_t left, char32_t right);
-    // Width of UTF-8 text set in one line: advances, kerning, and `letter_spacing` after every character.
-    // `prior` is the character before the text, for the kerning of its first character; 0 for none.
-    float GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing = 0,
-                         char32_t prior = 0);
 
-    // Renders one code point; false when the face cannot render it. An empty bitmap (a space) is a success.
-    bool RasteriseGlyph(FontFaceHandle handle, char32_t character, GlyphBitmap& out);
+    // Width of UTF-8 text set in one line, in whole pixels. Malformed bytes count as U+FFFD each.
+    float GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing = 0);
+    // Appends the glyphs of the text set in one line; returns its width (as GetStringWidth).
+    float ShapeText(FontFaceHandle handle, std::string_view text, float letter_spacing,
+                    std::vector<ShapedGlyph>& glyphs);
+
+    // Caret positions in text set in one line. The x offset of a caret placed before byte `byte_index` (at
+    // most the text's size; inside a character it counts as that character's start, and inside a ligature the
+    // caret divides the glyph evenly among its characters).
+    float GetCaretOffset(FontFaceHandle handle, std::string_view text, std::size_t byte_index,
+                         float letter_spacing = 0);
+    // The byte index, at a character boundary, of the caret position nearest to `x`.
+    std::size_t GetCaretIndex(FontFaceHandle handle, std::string_view text, float x,
+                              float letter_spacing = 0);
+
+    // Renders one glyph as drawn at its face's size; false when the face cannot render it. An empty bitmap (a
+    // space) is a success.
+    bool RasteriseGlyph(GlyphId glyph, GlyphBitmap& out);
 
     // Forgets every face and size; handles given out before become invalid.
     void ReleaseFontResources();

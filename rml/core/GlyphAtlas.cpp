@@ -51,14 +51,12 @@ bool GlyphAtlas::place(Vector2i dimensions, int& page_index, Vector2i& origin) {
     return true;
 }
 
-const AtlasGlyph& GlyphAtlas::glyph(FontFaceHandle face, char32_t character) {
-    const Key key{face, character};
-    if (const auto found = glyphs.find(key); found != glyphs.end())
+const AtlasGlyph& GlyphAtlas::glyph(GlyphId id) {
+    if (const auto found = glyphs.find(id); found != glyphs.end())
         return found->second;
-    AtlasGlyph& entry = glyphs[key];
+    AtlasGlyph& entry = glyphs[id];
     GlyphBitmap bitmap;
-    if (!face || !GetFontEngine().RasteriseGlyph(face, character, bitmap) || bitmap.dimensions.x <= 0 ||
-        bitmap.dimensions.y <= 0)
+    if (!GetFontEngine().RasteriseGlyph(id, bitmap) || bitmap.dimensions.x <= 0 || bitmap.dimensions.y <= 0)
         return entry;
     Vector2i origin;
     if (!place(bitmap.dimensions, entry.page, origin))

@@ -32,7 +32,7 @@ public:
     GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
     // Rasterises the glyph on first use.
-    const AtlasGlyph& glyph(FontFaceHandle face, char32_t character);
+    const AtlasGlyph& glyph(GlyphId id);
     // Sends every page that changed since the last call to the render interface; call before drawing.
     void upload();
     // The texture of a page as of the last upload; 0 before it.
@@ -48,14 +48,9 @@ private:
         bool dirty = true;
         int shelf_x = 0, shelf_y = 0, shelf_height = 0;
     };
-    struct Key {
-        FontFaceHandle face;
-        char32_t character;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const {
-            return std::hash<FontFaceHandle>()(key.face) * 31 + key.character;
+    struct GlyphHash {
+        std::size_t operator()(const GlyphId& id) const {
+            return std::hash<FontFaceHandle>()(id.face) * 31 + id.index;
         }
     };
 
@@ -64,7 +59,7 @@ private:
 
     RenderInterface& render;
     std::vector<Page> pages;
-    std::unordered_map<Key, AtlasGlyph, KeyHash> glyphs;
+    std::unordered_map<GlyphId, AtlasGlyph, GlyphHash> glyphs;
 };
 
 } // namespace Rml

@@ -9,6 +9,8 @@
 #include "tests/support/x_window_closer.h"
 #include "web/installer_download.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -46,8 +48,12 @@ protected:
 
     void SetUp() override { std::filesystem::create_directories(work); }
 
+    // `starter`, when given, is a program with its arguments that goes on to execute the executable; a
+    // process still running after `patience` is killed.
     Outcome run(const std::vector<std::string>& arguments,
-                const std::filesystem::path& executable = QUORVEL_BOOTSTRAP_EXECUTABLE) {
+                const std::filesystem::path& executable = QUORVEL_BOOTSTRAP_EXECUTABLE,
+                std::vector<std::string> starter = {},
+                std::chrono::seconds patience = std::chrono::hours(1)) {
         auto variables = environment();
         variables.emplace_back("XDG_CACHE_HOME", (folder.path() / "cache").string());
         variables.emplace_back("QUORVEL_TEST_CA_FILE", TestCertificates::trusted().ca_file);
@@ -65,7 +71,10 @@ protected:
             environment.push_back(name + "=" + value);
 
         std::string program = executable.string();
-        std::vector<char*> argv{program.data()};
+        std::vector<char*> argv;
+        for (auto& word : starter)
+            argv.push_back(word.data());
+        argv.push_back(program.data());
         std::vector<std::string> copies(arguments);
         for (auto& argument : copies)
             argv.push_back(argument.data());
@@ -94,7 +103,17 @@ protected:
             return outcome;
         }
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (true) {
+            const pid_t ended = waitpid(child, &status, WNOHANG);
+            if (ended == child || (ended < 0 && errno != EINTR))
+                break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         outcome.out = read_file(out_file);
         outcome.err = read_file(err_file);
@@ -154,8 +173,14 @@ TEST_F(CommandLine, WindowModeFailsCleanlyWithoutAWindow) {
     const auto bundle = folder.path() / "Bootstrap.app" / "Contents";
     std::filesystem::create_directories(bundle / "MacOS");
     std::filesystem::copy_file(QUORVEL_BOOTSTRAP_EXECUTABLE, bundle / "MacOS" / "QuorvelBootstrap");
-    for (const std::string& configuration : {std::string("<plist><dict><key>InstallerUrl"),
-                                             read_file(QUORVEL_SOURCE_DIR "/scripts/demo/bootstrap.plist")}) {
+    // Nesting hundreds of thousands deep once exhausted the stack while the file was read.
+    for (const std::string& configuration :
+         {std::string("<plist><dict><key>InstallerUrl"),
+          std::string("<plist><dict><key>InstallerUrl</key><string>https://downloads.tessaryn.example/"
+                      "Tessaryn-1.0.pkg</string><key>InstallerBytes</key>"
+                      "<integer>1500000000</integer></dict></plist>"),
+          deeply_nested_plist(270000, PlistEncoding::Xml),
+          deeply_nested_plist(100000, PlistEncoding::Binary)}) {
         write_file(bundle / "Resources" / "bootstrap.plist", configuration);
         const auto outcome = run({}, bundle / "MacOS" / "QuorvelBootstrap");
         EXPECT_EQ(outcome.out, "");
@@ -179,6 +204,19 @@ TEST_F(CommandLine, WindowModeShowsWhyItCannotInstallAndClosesOnRequest) {
     EXPECT_EQ(outcome.status, 0);
 }
 
+TEST_F(CommandLine, WindowModeHandsOverWhenStartedWithChildSignalsIgnored) {
+    // An ignored SIGCHLD survives exec, and would make the kernel reap the launcher's start before it could
+    // be confirmed: the hand-off would fail and the window would stay open with the failure until killed.
+    const EnvironmentVariable sanitizer("ASAN_OPTIONS", "detect_leaks=0");
+    const auto started = folder.path() / "launcher-started";
+    make_bundle(user_bundle, {.script = "#!/bin/sh\ntouch '" + started.string() + "'\n"});
+    const auto outcome = run({}, QUORVEL_BOOTSTRAP_EXECUTABLE, {"/usr/bin/env", "--ignore-signal=CHLD"},
+                             std::chrono::seconds(30));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(std::filesystem::exists(started));
+}
+
 TEST_F(CommandLine, FindModeExitsThreeSilentlyWithoutALauncher) {
     expect({"--find-install"}, {"", "", 3});
     make_bundle(user_bundle, {.executable_name = "Quorvellauncher", .executable_file = "Quorvellauncher"});
@@ -186,6 +224,12 @@ TEST_F(CommandLine, FindModeExitsThreeSilentlyWithoutALauncher) {
     std::filesystem::remove_all(user_bundle);
     make_bundle(user_bundle, {.marker = false});
     expect({"--find-install"}, {"", "", 3});
+    // A complete bundle but for its Info.plist, nested too deeply to be read.
+    make_bundle(user_bundle);
+    for (const auto encoding : {PlistEncoding::Xml, PlistEncoding::Binary}) {
+        write_file(user_bundle / "Contents" / "Info.plist", deeply_nested_plist(200000, encoding));
+        expect({"--find-install"}, {"", "", 3});
+    }
 }
 
 TEST_F(CommandLine, FindModePrintsTheFirstCompleteLauncher) {

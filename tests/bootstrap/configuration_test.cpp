@@ -69,6 +69,16 @@ TEST(ConfigurationFile, MissingOrUnreadableIsNoConfiguration) {
     EXPECT_EQ(read_configuration(folder.path() / "broken.plist"), std::nullopt);
 }
 
+TEST(ConfigurationFile, ADigestFollowedByANulByteIsNotSixtyFourCharacters) {
+    TemporaryFolder folder;
+    BinaryPlist plist;
+    plist.set_root(plist.dictionary({{plist.ascii("InstallerSha256"), plist.ascii(digest + '\0')}}));
+    write_file(folder.path() / "bootstrap.plist", plist.bytes());
+    const auto configuration = read_configuration(folder.path() / "bootstrap.plist");
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(configuration->installer_sha256, digest + '\0');
+}
+
 TEST(ConfigurationFile, ReadsWhatTheReleaseScriptWrites) {
     const TemporaryFolder folder;
     const std::string package = "#!/bin/sh\nexit 0\n";

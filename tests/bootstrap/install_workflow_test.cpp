@@ -137,6 +137,21 @@ TEST_F(Workflow, InstallDownloadsRunsTheInstallerAndHandsOverToTheNewLauncher) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
+TEST_F(Workflow, PartialDownloadsOfOtherReleasesGoAndTheirVerifiedPackagesStay) {
+    serve_installer(true);
+    const auto folder = package().parent_path();
+    const std::string other = "Tessaryn-" + std::string(64, 'b') + ".pkg";
+    std::filesystem::create_directories(folder);
+    for (const auto& name : {other, "." + other + ".part", "." + other + ".resume-info"})
+        write_file(folder / name, "of an earlier release");
+    EXPECT_EQ(run(Action::Install), std::nullopt);
+    EXPECT_TRUE(window.implementation().finished);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{other});
+}
+
 TEST_F(Workflow, AnInstallerClosedWithoutInstallingLeavesThePackageForTheNextTry) {
     serve_installer(false);
     EXPECT_EQ(run(Action::Install), std::nullopt);

@@ -120,6 +120,10 @@ TEST(ParseNews, LetsTheJsonLibraryErrorsThrough) {
         {R"({"schema_version":1,"articles":[]}/**/)", 101},
         {R"(/* feed */{"schema_version":1,"articles":[]})", 101},
         {"{\"schema_version\":1,\"articles\":[{\"newsTitle\":\"\xFF\"}]}", 101},
+        // A NUL after the root value or between tokens, where the JSON library alone would stop reading.
+        {std::string(R"({"schema_version":1,"articles":[]})") + '\0' + "junk", 101},
+        {std::string(R"({"schema_version":1,"articles":[]})") + '\0', 101},
+        {std::string(R"({"schema_version":1,)") + '\0' + R"("articles":[]})", 101},
         {"[1]", 304},
         {"1", 304},
         {R"({"articles":[]})", 403},

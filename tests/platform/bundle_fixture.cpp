@@ -87,6 +87,93 @@ void write_plist_array(const std::filesystem::path& file, const std::vector<std:
     write_root(file, static_cast<plist_t>(root.get()), encoding);
 }
 
+std::string BinaryPlist::reference(std::uint32_t index) {
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>(index >> shift & 0xFF);
+    return bytes;
+}
+
+namespace {
+
+// A type's marker with a count: in its low half when it fits, else in a four-byte integer that follows.
+std::string marker(unsigned char type, std::size_t count) {
+    if (count < 15)
+        return std::string(1, static_cast<char>(type << 4 | count));
+    return std::string(1, static_cast<char>(type << 4 | 0xF)) + '\x12' +
+           BinaryPlist::reference(static_cast<std::uint32_t>(count));
+}
+
+} // namespace
+
+std::uint32_t BinaryPlist::raw(std::string bytes) {
+    objects.push_back(std::move(bytes));
+    return static_cast<std::uint32_t>(objects.size() - 1);
+}
+
+std::uint32_t BinaryPlist::ascii(const std::string& text) {
+    return raw(marker(0x5, text.size()) + text);
+}
+
+std::uint32_t BinaryPlist::integer(std::uint64_t value) {
+    std::string bytes = "\x13";
+    for (int shift = 56; shift >= 0; shift -= 8)
+        bytes += static_cast<char>(value >> shift & 0xFF);
+    return raw(bytes);
+}
+
+std::uint32_t BinaryPlist::array(const std::vector<std::uint32_t>& items) {
+    std::string bytes = marker(0xA, items.size());
+    for (const auto item : items)
+        bytes += reference(item);
+    return raw(bytes);
+}
+
+std::uint32_t BinaryPlist::dictionary(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& entries) {
+    std::string bytes = marker(0xD, entries.size());
+    for (const auto& entry : entries)
+        bytes += reference(entry.first);
+    for (const auto& entry : entries)
+        bytes += reference(entry.second);
+    return raw(bytes);
+}
+
+std::string BinaryPlist::bytes() const {
+    std::string out = "bplist00";
+    std::string table;
+    for (const auto& object : objects) {
+        table += reference(static_cast<std::uint32_t>(out.size()));
+        out += object;
+    }
+    const auto table_offset = static_cast<std::uint32_t>(out.size());
+    out += table;
+    // Trailer: six unused bytes, the widths, then the object count, the root's index and the table's offset.
+    out += std::string(6, '\0') + "\x04\x04";
+    out += std::string(4, '\0') + reference(static_cast<std::uint32_t>(objects.size()));
+    out += std::string(4, '\0') + reference(root);
+    out += std::string(4, '\0') + reference(table_offset);
+    return out;
+}
+
+std::string deeply_nested_plist(std::size_t levels, PlistEncoding encoding) {
+    if (encoding == PlistEncoding::Xml) {
+        std::string text =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Deep</key>";
+        for (std::size_t i = 0; i < levels; ++i)
+            text += "<array>";
+        for (std::size_t i = 0; i < levels; ++i)
+            text += "</array>";
+        return text + "</dict></plist>\n";
+    }
+    BinaryPlist plist;
+    // The innermost array first, each next one holding the one before.
+    std::uint32_t inner = plist.array({});
+    for (std::size_t i = 1; i < levels; ++i)
+        inner = plist.array({inner});
+    plist.set_root(plist.dictionary({{plist.ascii("Deep"), inner}}));
+    return plist.bytes();
+}
+
 void write_file(const std::filesystem::path& file, const std::string& content,
                 std::filesystem::perms permissions) {
     std::filesystem::create_directories(file.parent_path());

@@ -51,6 +51,30 @@ void write_plist(const std::filesystem::path& file, const PlistEntries& entries,
 void write_plist_array(const std::filesystem::path& file, const std::vector<std::string>& items,
                        PlistEncoding encoding);
 
+// A binary property list put together object by object, for files no writer makes: every offset and
+// reference four bytes wide, the root the first object added unless another is named.
+class BinaryPlist {
+public:
+    void set_root(std::uint32_t index) { root = index; }
+    // Each returns the new object's index.
+    std::uint32_t ascii(const std::string& text);
+    std::uint32_t integer(std::uint64_t value);
+    std::uint32_t array(const std::vector<std::uint32_t>& items);
+    std::uint32_t dictionary(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& entries);
+    // An object of any bytes, such as one that refers to a later object.
+    std::uint32_t raw(std::string bytes);
+    std::string bytes() const;
+
+    static std::string reference(std::uint32_t index);
+
+private:
+    std::vector<std::string> objects;
+    std::uint32_t root = 0;
+};
+
+// A dictionary whose "Deep" value is an array inside an array, `levels` (at least one) arrays in all.
+std::string deeply_nested_plist(std::size_t levels, PlistEncoding encoding);
+
 void write_file(const std::filesystem::path& file, const std::string& content,
                 std::filesystem::perms permissions = std::filesystem::perms::owner_read |
                                                      std::filesystem::perms::owner_write);

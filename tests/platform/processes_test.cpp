@@ -1,18 +1,27 @@
 // Starting real programs: detached starts confirmed by exec (new session, adopted away from us, argument 0,
-// environment), and runs that wait for an exit status.
+// environment), runs that wait for an exit status out of reach of the terminal's signals, and no descriptor
+// beyond the standard streams handed on.
 #include "platform/processes.h"
 #include "tests/platform/bundle_fixture.h"
+#include "tests/support/file_digests.h"
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace quorvel_test;
+using quorvel_ui::run_and_read;
 using quorvel_ui::run_and_wait;
 using quorvel_ui::start_detached;
 
@@ -136,6 +145,107 @@ TEST(RunAndWait, GivesNothingWhenTheProgramCannotBeStarted) {
     TemporaryFolder folder;
     for (const auto& program : unstartable_programs(folder.path()))
         EXPECT_EQ(run_and_wait(program), std::nullopt) << program;
+}
+
+// Descriptors held without close-on-exec, as a library or another thread may leave them at any moment: a
+// socket pair, a TCP socket listening on loopback and a plain file, all above the standard streams and one of
+// them far up.
+class HeldDescriptors {
+public:
+    HeldDescriptors() {
+        int pair[2] = {-1, -1};
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        const int listening = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(listening, 1), 0);
+        const int file = open("/dev/null", O_RDONLY);
+        for (const int descriptor : {pair[0], pair[1], listening, file}) {
+            held.push_back(fcntl(descriptor, F_DUPFD, STDERR_FILENO + 1));
+            close(descriptor);
+        }
+        held.push_back(fcntl(held.back(), F_DUPFD, 900));
+        for (const int descriptor : held)
+            EXPECT_GT(descriptor, STDERR_FILENO);
+    }
+    ~HeldDescriptors() {
+        for (const int descriptor : held)
+            close(descriptor);
+    }
+    HeldDescriptors(const HeldDescriptors&) = delete;
+    HeldDescriptors& operator=(const HeldDescriptors&) = delete;
+
+private:
+    std::vector<int> held;
+};
+
+TEST(StartedPrograms, HoldOnlyTheStandardStreams) {
+    TemporaryFolder folder;
+    const HeldDescriptors held;
+    const std::string standard_streams = "0\n1\n2\n";
+    EXPECT_EQ(run_and_read(QUORVEL_DESCRIPTOR_LISTER, {"descriptor_lister"}, 4096), standard_streams);
+
+    const auto report = folder.path() / "report";
+    const EnvironmentVariable to_report("QUORVEL_DESCRIPTOR_REPORT", report.string());
+    EXPECT_EQ(run_and_wait(QUORVEL_DESCRIPTOR_LISTER), 0);
+    EXPECT_EQ(read_file(report), standard_streams);
+
+    // A detached program may still be starting when the call returns: the named pipe waits for it.
+    std::filesystem::remove(report);
+    ASSERT_EQ(mkfifo(report.c_str(), 0600), 0);
+    ASSERT_TRUE(start_detached(QUORVEL_DESCRIPTOR_LISTER));
+    EXPECT_EQ(read_file(report), standard_streams);
+}
+
+bool appears_within_seconds(const std::filesystem::path& file, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!std::filesystem::exists(file)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST(RunAndWait, LeavesTheProgramToFinishWhenTheTerminalSignalsItsStarter) {
+    TemporaryFolder folder;
+    const auto ready = folder.path() / "ready";
+    const auto go = folder.path() / "go";
+    const auto finished = folder.path() / "finished";
+    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+    const auto program = folder.path() / "installer";
+    write_file(program,
+               "#!/bin/sh\ntouch '" + ready.string() + "'\nread answer < '" + go.string() +
+                   "'\necho \"$answer\" > '" + finished.string() + ".part' && mv '" + finished.string() +
+                   ".part' '" + finished.string() + "'\n",
+               executable_permissions);
+
+    // The starter leads a process group of its own, as a shell's job does; the terminal's Ctrl-C and
+    // hang-up go to that whole group.
+    const pid_t starter = fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+        setpgid(0, 0);
+        run_and_wait(program);
+        _exit(0);
+    }
+    setpgid(starter, starter);
+    ASSERT_TRUE(appears_within_seconds(ready, 10));
+    kill(-starter, SIGINT);
+    kill(-starter, SIGHUP);
+    int status = 0;
+    ASSERT_EQ(waitpid(starter, &status, 0), starter);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+
+    // Opened for reading and writing, the pipe takes the answer without waiting for the installer.
+    const int answer = open(go.c_str(), O_RDWR);
+    ASSERT_GE(answer, 0);
+    EXPECT_EQ(write(answer, "done\n", 5), 5);
+    EXPECT_TRUE(appears_within_seconds(finished, 10));
+    close(answer);
+    EXPECT_EQ(read_file(finished), "done\n");
 }
 
 } // namespace

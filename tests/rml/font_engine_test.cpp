@@ -1,4 +1,5 @@
-// Tests of the FreeType font engine (rml/core/FontEngine.h) with the two embedded font files.
+// Tests of the font engine (rml/core/FontEngine.h) with the two embedded font files: faces, metrics, shaped
+// widths with the fonts' own kerning, whole-pixel placement, fallback, caret positions and rasterising.
 #include "rml/core/FontEngine.h"
 
 #include "tests/rml/disk_files.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -18,16 +21,17 @@ protected:
         ASSERT_TRUE(fonts.LoadFontFace(files, "ui/assets/Cinzel.ttf", false, 400));
     }
 
-    // Sum of the advances and kerning of an ASCII text, measured one character at a time.
-    float summed_width(Rml::FontFaceHandle face, std::string_view text, float letter_spacing) {
-        float width = 0;
-        char32_t prior = 0;
-        for (const char c : text) {
-            width += fonts.GetKerning(face, prior, static_cast<char32_t>(c)) +
-                     fonts.GetAdvance(face, static_cast<char32_t>(c)) + letter_spacing;
-            prior = static_cast<char32_t>(c);
-        }
-        return width;
+    std::vector<Rml::ShapedGlyph> shape(Rml::FontFaceHandle face, std::string_view text,
+                                        float letter_spacing = 0) {
+        std::vector<Rml::ShapedGlyph> glyphs;
+        fonts.ShapeText(face, text, letter_spacing, glyphs);
+        return glyphs;
+    }
+    // The one glyph a character shapes to.
+    Rml::GlyphId glyph_of(Rml::FontFaceHandle face, std::string_view character) {
+        const std::vector<Rml::ShapedGlyph> glyphs = shape(face, character);
+        EXPECT_EQ(glyphs.size(), 1u) << character;
+        return glyphs.empty() ? Rml::GlyphId{} : glyphs.front().glyph;
     }
 
     rml_test::DiskFiles files;
@@ -69,18 +73,39 @@ TEST_F(FontEngineTest, AFallbackFaceDrawsTheCharactersAFaceLacks) {
 
     const Rml::FontFaceHandle cinzel = with_fallback.GetFontFaceHandle("Cinzel", 400, 20);
     const Rml::FontFaceHandle arimo = with_fallback.GetFontFaceHandle("Arimo", 400, 20);
-    EXPECT_FLOAT_EQ(with_fallback.GetAdvance(cinzel, U'\u0416'), with_fallback.GetAdvance(arimo, U'\u0416'));
+    EXPECT_FLOAT_EQ(with_fallback.GetStringWidth(cinzel, cyrillic),
+                    with_fallback.GetStringWidth(arimo, cyrillic));
     EXPECT_FLOAT_EQ(with_fallback.GetStringWidth(cinzel, "A" + std::string(cyrillic)),
-                    with_fallback.GetAdvance(cinzel, U'A') + with_fallback.GetAdvance(arimo, U'\u0416'));
-    Rml::GlyphBitmap fallback_glyph, arimo_glyph;
-    ASSERT_TRUE(with_fallback.RasteriseGlyph(cinzel, U'\u0416', fallback_glyph));
-    ASSERT_TRUE(with_fallback.RasteriseGlyph(arimo, U'\u0416', arimo_glyph));
-    EXPECT_EQ(fallback_glyph.coverage, arimo_glyph.coverage);
+                    with_fallback.GetStringWidth(cinzel, "A") +
+                        with_fallback.GetStringWidth(arimo, cyrillic));
+    std::vector<Rml::ShapedGlyph> glyphs;
+    with_fallback.ShapeText(cinzel, "A" + std::string(cyrillic), 0, glyphs);
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0].glyph.face, cinzel);
+    EXPECT_EQ(glyphs[1].glyph.face, arimo);
+    EXPECT_EQ(glyphs[1].byte_offset, 1u);
+    EXPECT_EQ(glyphs[1].pen.x, static_cast<int>(with_fallback.GetStringWidth(cinzel, "A")));
+    std::vector<Rml::ShapedGlyph> own;
+    with_fallback.ShapeText(arimo, cyrillic, 0, own);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(glyphs[1].glyph, own[0].glyph);
+    Rml::GlyphBitmap fallback_glyph;
+    ASSERT_TRUE(with_fallback.RasteriseGlyph(glyphs[1].glyph, fallback_glyph));
+    EXPECT_GT(fallback_glyph.dimensions.x, 0);
+
     // Characters the face has stay its own, and without a fallback face nothing is substituted.
-    EXPECT_FLOAT_EQ(with_fallback.GetAdvance(cinzel, U'\u00C9'),
-                    plain.GetAdvance(plain.GetFontFaceHandle("Cinzel", 400, 20), U'\u00C9'));
-    EXPECT_NE(plain.GetAdvance(plain.GetFontFaceHandle("Cinzel", 400, 20), U'\u0416'),
-              plain.GetAdvance(plain.GetFontFaceHandle("Arimo", 400, 20), U'\u0416'));
+    const std::string_view e_acute = "\xC3\x89";
+    EXPECT_FLOAT_EQ(with_fallback.GetStringWidth(cinzel, e_acute),
+                    plain.GetStringWidth(plain.GetFontFaceHandle("Cinzel", 400, 20), e_acute));
+    glyphs.clear();
+    with_fallback.ShapeText(cinzel, e_acute, 0, glyphs);
+    ASSERT_EQ(glyphs.size(), 1u);
+    EXPECT_EQ(glyphs[0].glyph.face, cinzel);
+    const Rml::FontFaceHandle plain_cinzel = plain.GetFontFaceHandle("Cinzel", 400, 20);
+    glyphs.clear();
+    plain.ShapeText(plain_cinzel, cyrillic, 0, glyphs);
+    ASSERT_EQ(glyphs.size(), 1u);
+    EXPECT_EQ(glyphs[0].glyph.face, plain_cinzel);
 }
 
 TEST_F(FontEngineTest, RefusesFilesThatAreMissingOrNoFont) {
@@ -120,34 +145,117 @@ TEST_F(FontEngineTest, MetricsAreConsistentAndScaleWithTheSize) {
     }
 }
 
-TEST_F(FontEngineTest, StringWidthIsAdvancesKerningAndLetterSpacing) {
+TEST_F(FontEngineTest, TheFontsOwnKerningSetsPairsCloser) {
+    // Arimo and Cinzel keep their kerning in GPOS only; both must set these pairs tighter than their letters.
+    struct Pair {
+        std::string_view kerned, left, right;
+    };
+    const Pair pairs[] = {{"AV", "A", "V"}, {"To", "T", "o"}, {"P.", "P", "."}, {"AVAVAVAV", "AAAA", "VVVV"}};
+    for (const char* family : {"Arimo", "Cinzel"})
+        for (const int size : {10, 15, 30}) {
+            const Rml::FontFaceHandle face = fonts.GetFontFaceHandle(family, 400, static_cast<float>(size));
+            for (const Pair& pair : pairs) {
+                SCOPED_TRACE(testing::Message() << family << " " << size << " " << pair.kerned);
+                EXPECT_LT(fonts.GetStringWidth(face, pair.kerned),
+                          fonts.GetStringWidth(face, pair.left) + fonts.GetStringWidth(face, pair.right));
+            }
+        }
+    // Pieces are shaped on their own: no kerning reaches across a space.
+    const Rml::FontFaceHandle arimo = fonts.GetFontFaceHandle("Arimo", 400, 15);
+    EXPECT_FLOAT_EQ(fonts.GetStringWidth(arimo, "A V"), fonts.GetStringWidth(arimo, "A") +
+                                                            fonts.GetStringWidth(arimo, " ") +
+                                                            fonts.GetStringWidth(arimo, "V"));
+}
+
+TEST_F(FontEngineTest, GlyphsStandOnWholePixelsAndAlikeLettersAreEvenlySpaced) {
+    for (const char* family : {"Arimo", "Cinzel"})
+        for (const int size : {9, 10, 11, 12, 15, 23}) {
+            SCOPED_TRACE(testing::Message() << family << " " << size);
+            const Rml::FontFaceHandle face = fonts.GetFontFaceHandle(family, 400, static_cast<float>(size));
+            const std::vector<Rml::ShapedGlyph> glyphs = shape(face, "iiiiiiii");
+            ASSERT_EQ(glyphs.size(), 8u);
+            const int step = glyphs[1].pen.x - glyphs[0].pen.x;
+            EXPECT_GT(step, 0);
+            for (std::size_t i = 1; i < glyphs.size(); ++i)
+                EXPECT_EQ(glyphs[i].pen.x - glyphs[i - 1].pen.x, step) << i;
+            EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, "iiiiiiii"), static_cast<float>(8 * step));
+            const float width = fonts.GetStringWidth(face, "Preparing your adventure");
+            EXPECT_FLOAT_EQ(width, std::round(width));
+        }
+}
+
+TEST_F(FontEngineTest, LetterSpacingFollowsEveryCharacterInWholePixels) {
     const Rml::FontFaceHandle face = fonts.GetFontFaceHandle("Arimo", 400, 15);
     const std::string_view text = "AVATAR Toy, Wave";
-    EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, text), summed_width(face, text, 0));
-    EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, text, 2), fonts.GetStringWidth(face, text) + 2 * text.size());
+    const float plain = fonts.GetStringWidth(face, text);
+    EXPECT_GT(plain, fonts.GetStringWidth(face, "AVATAR"));
+    EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, text, 2), plain + 2 * static_cast<float>(text.size()));
     EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, ""), 0);
-    // The prior character only changes the kerning of the first one.
-    EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, "V", 0, U'A'),
-                    fonts.GetStringWidth(face, "V") + fonts.GetKerning(face, U'A', U'V'));
+    const std::vector<Rml::ShapedGlyph> unspaced = shape(face, text);
+    const std::vector<Rml::ShapedGlyph> spaced = shape(face, text, 2);
+    ASSERT_EQ(spaced.size(), unspaced.size());
+    for (std::size_t i = 0; i < spaced.size(); ++i)
+        EXPECT_EQ(spaced[i].pen.x, unspaced[i].pen.x + 2 * static_cast<int>(i)) << i;
+
+    // A fraction of a pixel per character: each glyph stands on the whole pixel nearest its place.
+    const std::string_view word = "AVATAR";
+    EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, word, 1.5f), fonts.GetStringWidth(face, word) + 9);
+    EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, word, 0.4f), fonts.GetStringWidth(face, word) + 2);
+    const std::vector<Rml::ShapedGlyph> unspaced_word = shape(face, word);
+    const std::vector<Rml::ShapedGlyph> half_spaced = shape(face, word, 0.5f);
+    ASSERT_EQ(half_spaced.size(), word.size());
+    for (std::size_t i = 0; i < half_spaced.size(); ++i)
+        EXPECT_EQ(half_spaced[i].pen.x, unspaced_word[i].pen.x + static_cast<int>(std::lround(0.5 * i))) << i;
 
     // Letter spacing counts code points, not bytes: "×" is two bytes of UTF-8.
     const float times = fonts.GetStringWidth(face, "\xC3\x97");
     EXPECT_GT(times, 0);
     EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, "\xC3\x97", 3), times + 3);
-    EXPECT_FLOAT_EQ(fonts.GetAdvance(face, U'\u00D7'), times);
+}
 
-    // A longer text is wider, and twice the size sets it exactly twice as wide.
-    const float at_15 = fonts.GetStringWidth(face, "Preparing your adventure");
-    const float at_30 =
-        fonts.GetStringWidth(fonts.GetFontFaceHandle("Arimo", 400, 30), "Preparing your adventure");
-    EXPECT_GT(at_15, fonts.GetStringWidth(face, "Preparing"));
-    EXPECT_EQ(at_30, 2 * at_15);
+TEST_F(FontEngineTest, CaretPositionsFollowTheShapedText) {
+    const Rml::FontFaceHandle face = fonts.GetFontFaceHandle("Arimo", 400, 15);
+    // "A", "V", a space, "é" (two bytes) and "e" with a combining acute accent, which shapes to one glyph.
+    const std::string text = "AV \xC3\xA9"
+                             "e\xCC\x81";
+    for (const float spacing : {0.0f, 2.0f}) {
+        SCOPED_TRACE(spacing);
+        const float width = fonts.GetStringWidth(face, text, spacing);
+        EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, text, 0, spacing), 0);
+        EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, text, 1, spacing),
+                        fonts.GetStringWidth(face, "AV", spacing) - fonts.GetStringWidth(face, "V", spacing))
+            << "after a kerned A";
+        EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, text, 3, spacing),
+                        fonts.GetStringWidth(face, "AV ", spacing));
+        // Inside a character counts as its start.
+        EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, text, 4, spacing),
+                        fonts.GetCaretOffset(face, text, 3, spacing));
+        EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, text, text.size(), spacing), width);
+        EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, text, text.size() + 5, spacing), width);
+
+        // Every character boundary is found again from its offset; beyond either end is the nearest end.
+        for (const std::size_t boundary : {0u, 1u, 2u, 3u, 5u, 6u, 8u})
+            EXPECT_EQ(
+                fonts.GetCaretIndex(face, text, fonts.GetCaretOffset(face, text, boundary, spacing), spacing),
+                boundary);
+        EXPECT_EQ(fonts.GetCaretIndex(face, text, -40, spacing), 0u);
+        EXPECT_EQ(fonts.GetCaretIndex(face, text, width + 40, spacing), text.size());
+    }
+    // The accent shares its glyph with its letter: the caret between them divides the glyph.
+    const std::vector<Rml::ShapedGlyph> glyphs = shape(face, text);
+    ASSERT_EQ(glyphs.back().byte_offset, 5u);
+    const float letter = fonts.GetCaretOffset(face, text, 5);
+    const float accent = fonts.GetCaretOffset(face, text, 6);
+    const float end = fonts.GetCaretOffset(face, text, 8);
+    EXPECT_GT(accent, letter);
+    EXPECT_FLOAT_EQ(accent - letter, end - accent);
 }
 
 TEST_F(FontEngineTest, MalformedUtf8StillMeasuresEveryByte) {
     const Rml::FontFaceHandle face = fonts.GetFontFaceHandle("Arimo", 400, 15);
-    const float replacement = fonts.GetAdvance(face, U'\uFFFD');
-    EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, "a\xC3"), fonts.GetAdvance(face, U'a') + replacement);
+    const float replacement = fonts.GetStringWidth(face, "\xEF\xBF\xBD");
+    EXPECT_GT(replacement, 0);
+    EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, "a\xC3"), fonts.GetStringWidth(face, "a") + replacement);
     EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, "\xE2\x82", 1), 2 * replacement + 2);
 }
 
@@ -156,26 +264,43 @@ TEST_F(FontEngineTest, RasterisesGlyphsAsCoverageWithBearings) {
     const Rml::FontMetrics& metrics = fonts.GetMetrics(face);
 
     Rml::GlyphBitmap capital;
-    ASSERT_TRUE(fonts.RasteriseGlyph(face, U'H', capital));
+    ASSERT_TRUE(fonts.RasteriseGlyph(glyph_of(face, "H"), capital));
     ASSERT_GT(capital.dimensions.x, 0);
     ASSERT_GT(capital.dimensions.y, 0);
     EXPECT_EQ(capital.coverage.size(), static_cast<std::size_t>(capital.dimensions.x * capital.dimensions.y));
     EXPECT_GT(capital.bearing.y, metrics.x_height);
     EXPECT_LE(capital.bearing.y, metrics.ascent);
-    EXPECT_LE(capital.bearing.x + capital.dimensions.x, fonts.GetAdvance(face, U'H'));
+    EXPECT_LE(capital.bearing.x + capital.dimensions.x, fonts.GetStringWidth(face, "H"));
     // An H has solid stems: full coverage somewhere, and nothing in the corners between the bars.
     EXPECT_EQ(*std::max_element(capital.coverage.begin(), capital.coverage.end()), 255);
     const int middle_column = capital.dimensions.x / 2;
     EXPECT_EQ(capital.coverage[static_cast<std::size_t>(middle_column)], 0);
 
     Rml::GlyphBitmap descender;
-    ASSERT_TRUE(fonts.RasteriseGlyph(face, U'p', descender));
+    ASSERT_TRUE(fonts.RasteriseGlyph(glyph_of(face, "p"), descender));
     EXPECT_GT(descender.dimensions.y - descender.bearing.y, 0) << "p reaches below the baseline";
 
     Rml::GlyphBitmap space;
-    ASSERT_TRUE(fonts.RasteriseGlyph(face, U' ', space));
+    ASSERT_TRUE(fonts.RasteriseGlyph(glyph_of(face, " "), space));
     EXPECT_TRUE(space.coverage.empty());
-    EXPECT_GT(fonts.GetAdvance(face, U' '), 0);
+    EXPECT_GT(fonts.GetStringWidth(face, " "), 0);
+    EXPECT_FALSE(fonts.RasteriseGlyph({}, space));
+}
+
+TEST_F(FontEngineTest, SmallStemsAreFittedToThePixelGrid) {
+    // At 10 px the stem of an "i" is about one pixel wide: hinted, it fills whole columns instead of smearing
+    // over two grey ones.
+    for (const char* family : {"Arimo", "Cinzel"}) {
+        SCOPED_TRACE(family);
+        Rml::GlyphBitmap i;
+        ASSERT_TRUE(fonts.RasteriseGlyph(glyph_of(fonts.GetFontFaceHandle(family, 400, 10), "i"), i));
+        const int bottom_row = i.dimensions.y - 1;
+        int darkest = 0;
+        for (int x = 0; x < i.dimensions.x; ++x)
+            darkest =
+                std::max<int>(darkest, i.coverage[static_cast<std::size_t>(bottom_row * i.dimensions.x + x)]);
+        EXPECT_GE(darkest, 200);
+    }
 }
 
 } // namespace

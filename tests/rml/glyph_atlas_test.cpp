@@ -54,14 +54,19 @@ TEST_F(GlyphAtlasTest, LargeGlyphsFillPagesWithoutOverlapAndReachTheirTextures) 
         Rml::GlyphBitmap bitmap;
     };
     std::vector<Placed> placed;
-    for (char32_t c = 'A'; c <= 'z'; ++c) {
-        Placed entry{atlas.glyph(face, c), {}};
-        ASSERT_TRUE(entry.glyph.drawable) << static_cast<int>(c);
-        ASSERT_TRUE(Rml::GetFontEngine().RasteriseGlyph(face, c, entry.bitmap));
+    const auto glyph_of = [face](char c) {
+        std::vector<Rml::ShapedGlyph> glyphs;
+        Rml::GetFontEngine().ShapeText(face, std::string_view(&c, 1), 0, glyphs);
+        return glyphs.at(0).glyph;
+    };
+    for (char c = 'A'; c <= 'z'; ++c) {
+        Placed entry{atlas.glyph(glyph_of(c)), {}};
+        ASSERT_TRUE(entry.glyph.drawable) << c;
+        ASSERT_TRUE(Rml::GetFontEngine().RasteriseGlyph(glyph_of(c), entry.bitmap));
         EXPECT_EQ(entry.glyph.dimensions, entry.bitmap.dimensions);
         placed.push_back(entry);
     }
-    EXPECT_FALSE(atlas.glyph(face, ' ').drawable);
+    EXPECT_FALSE(atlas.glyph(glyph_of(' ')).drawable);
     ASSERT_GT(atlas.page_count(), 1);
 
     constexpr float size = Rml::GlyphAtlas::page_size;
@@ -97,7 +102,7 @@ TEST_F(GlyphAtlasTest, LargeGlyphsFillPagesWithoutOverlapAndReachTheirTextures) 
 
     // A later glyph re-sends only its page, as a new texture replacing the old one.
     const std::size_t before = store.textures.size();
-    const Rml::AtlasGlyph& late = atlas.glyph(face, '0');
+    const Rml::AtlasGlyph& late = atlas.glyph(glyph_of('0'));
     const Rml::TextureHandle old_texture = atlas.texture(late.page);
     atlas.upload();
     EXPECT_EQ(store.textures.size(), before);

@@ -12,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -280,6 +284,96 @@ TEST_P(LauncherDrawingTest, StackingFollowsZIndexThenPositionedAfterTheFlow) {
     // A negative z-index lies under the flow but over the root's background.
     EXPECT_COLOUR(px(200, 110), hex(0xffff00), 0);
     EXPECT_COLOUR(px(200, 140), hex(0xff00ff), 0);
+}
+
+// Black text on white in a document of its own, in place of the launcher's: each line a div at a fractional
+// position, so that only the engine's own placement puts glyphs on whole pixels.
+class TextDrawing {
+public:
+    TextDrawing(rml_test::LauncherScene& scene, const std::vector<std::string>& lines, float font_size) {
+        scene.document().Hide();
+        std::string body;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            body += "<div id=\"line" + std::to_string(i) +
+                    "\" style=\"position: absolute; left: 20.4dp; top: " +
+                    std::to_string(10.3f + 40.0f * static_cast<float>(i)) + "dp;\">" + lines[i] + "</div>";
+        document = scene.context().LoadDocumentFromMemory(
+            "<rml><body style=\"display: block; width: 100%; height: 100%; background: #ffffff; color: "
+            "#000000; "
+            "font-family: Arimo; font-size: " +
+            std::to_string(font_size) + "dp;\">" + body + "</body></rml>");
+        if (!document)
+            throw std::runtime_error("the text document did not load");
+        document->Show();
+        scene.draw();
+    }
+    // Darkness (0 white to 255 black) of each column of one pixel row through a line, `above` pixels over its
+    // baseline, from a little before the line's box to a little after it.
+    std::vector<int> row(const quorvel_test::GlTestWindow& window, std::size_t line, int above) const {
+        const Rml::Element* text = document->GetElementById("line" + std::to_string(line))->GetFirstChild();
+        const Rml::LayoutBox& box = text->GetLayoutBox();
+        const int y = static_cast<int>(std::round(box.runs.at(0).position.y)) - above;
+        std::vector<int> darkness;
+        for (int x = static_cast<int>(box.position.x) - 4;
+             x < static_cast<int>(box.position.x + box.size.x) + 4; ++x)
+            darkness.push_back(255 - window.pixel(x, y).g);
+        return darkness;
+    }
+    // Width of the ink of a line: from its leftmost to its rightmost column with any ink, over its whole
+    // height.
+    int ink_width(const quorvel_test::GlTestWindow& window, std::size_t line, int height) const {
+        int first = std::numeric_limits<int>::max(), last = -1;
+        for (int above = 0; above < height; ++above) {
+            const std::vector<int> columns = row(window, line, above);
+            for (int x = 0; x < static_cast<int>(columns.size()); ++x)
+                if (columns[static_cast<std::size_t>(x)] > 40) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        }
+        return last < 0 ? 0 : last - first + 1;
+    }
+
+private:
+    Rml::ElementDocument* document = nullptr;
+};
+
+TEST_P(LauncherDrawingTest, KernedPairsAreDrawnCloserThanTheirLetters) {
+    const TextDrawing text(*scene, {"AVAVAVAV", "AAAAVVVV", "To", "Tx"}, 15);
+    const int height = static_cast<int>(dp(11));
+    const int alternating = text.ink_width(*window, 0, height);
+    const int grouped = text.ink_width(*window, 1, height);
+    EXPECT_GT(alternating, dp(60));
+    EXPECT_LE(alternating + dp(4), grouped);
+    // "o" tucks under the bar of the "T"; an "x" of about its width does not.
+    EXPECT_LT(text.ink_width(*window, 2, height), text.ink_width(*window, 3, height));
+}
+
+TEST_P(LauncherDrawingTest, SmallStemsAreEvenAndCrisp) {
+    // Ten-dp "i"s and "l"s: every stem covers the same pattern of pixels, one stem's advance from the last,
+    // and its core column is nearly solid instead of two grey halves.
+    const TextDrawing text(*scene, {"iiiiiiii", "llllllll"}, 10);
+    for (std::size_t line = 0; line < 2; ++line) {
+        SCOPED_TRACE(line);
+        const std::vector<int> columns = text.row(*window, line, static_cast<int>(dp(2)));
+        std::vector<std::vector<int>> stems;
+        std::vector<int> starts;
+        for (std::size_t x = 0; x < columns.size(); ++x) {
+            if (columns[x] <= 16)
+                continue;
+            if (x == 0 || columns[x - 1] <= 16) {
+                stems.emplace_back();
+                starts.push_back(static_cast<int>(x));
+            }
+            stems.back().push_back(columns[x]);
+        }
+        ASSERT_EQ(stems.size(), 8u);
+        for (std::size_t i = 1; i < stems.size(); ++i) {
+            EXPECT_EQ(stems[i], stems[0]) << i;
+            EXPECT_EQ(starts[i] - starts[i - 1], starts[1] - starts[0]) << i;
+        }
+        EXPECT_GE(*std::max_element(stems[0].begin(), stems[0].end()), 220);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LauncherDrawingTest,

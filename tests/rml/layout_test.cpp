@@ -409,6 +409,32 @@ TEST_F(LayoutTest, ScrollbarsNeverScrollThemselves) {
         EXPECT_EQ(bar->GetChild(i)->GetVerticalScrollbar(), nullptr) << bar->GetChild(i)->GetTagName();
 }
 
+TEST_F(LayoutTest, LinesBreakAtTheShapedWidthsOfTheirText) {
+    // Kerned, the line is narrower than its letters set one by one; a box exactly as wide as the shaped line
+    // holds it, one pixel less breaks it, and a line cut short ends in an ellipsis within the box.
+    const String line = "AVAVAV WAVE TOYS";
+    const float shaped = text_width(line, 15);
+    float letters = 0;
+    for (const char letter : line)
+        letters += text_width(String(1, letter), 15);
+    ASSERT_LT(shaped + 4, letters);
+    const String width = std::to_string(shaped) + "px";
+    const String narrower = std::to_string(shaped - 1) + "px";
+    show("<p id='fits'>" + line + "</p><p id='breaks'>" + line + "</p><p id='cut'>" + line + "</p>",
+         "p { font-size: 15px; } #fits { width: " + width + "; } #breaks { width: " + narrower +
+             "; } #cut { width: " + narrower +
+             "; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }");
+    ASSERT_EQ(text_of("fits").runs.size(), 1u);
+    EXPECT_EQ(text_of("fits").runs[0].text, line);
+    EXPECT_FLOAT_EQ(text_of("fits").runs[0].width, shaped);
+    ASSERT_EQ(text_of("breaks").runs.size(), 2u);
+    EXPECT_EQ(text_of("breaks").runs[1].text, "TOYS");
+    const Rml::TextRun& cut = text_of("cut").runs.at(0);
+    EXPECT_TRUE(cut.text.ends_with("\xE2\x80\xA6"));
+    EXPECT_LE(cut.width, shaped - 1);
+    EXPECT_FLOAT_EQ(cut.width, text_width(cut.text, 15));
+}
+
 TEST_F(LayoutTest, EveryBoxDoublesWithTheDpRatio) {
     const String body = "<div id='bar'><span id='label'>STATUS UNAVAILABLE</span><div id='push'></div></div>"
                         "<div id='panel'><p id='text'>Find the latest news, events and community updates</p>"
@@ -432,8 +458,16 @@ TEST_F(LayoutTest, EveryBoxDoublesWithTheDpRatio) {
     for (const char* id : {"bar", "label", "push", "panel", "text", "button"}) {
         SCOPED_TRACE(id);
         const LayoutBox& one = single[static_cast<std::size_t>(index++)];
-        EXPECT_EQ(box(id).position, one.position * 2);
-        EXPECT_EQ(box(id).size, one.size * 2);
+        // Text advances by whole pixels hinted at each size, so what a text's width sizes (the label and the
+        // button) is doubled only to within a few per cent; all else exactly.
+        if (String(id) == "label" || String(id) == "button") {
+            EXPECT_EQ(box(id).position, one.position * 2);
+            EXPECT_FLOAT_EQ(box(id).size.y, one.size.y * 2);
+            EXPECT_NEAR(box(id).size.x, one.size.x * 2, one.size.x * 2 * 0.07f);
+        } else {
+            EXPECT_EQ(box(id).position, one.position * 2);
+            EXPECT_EQ(box(id).size, one.size * 2);
+        }
     }
     const LayoutBox& text = text_of("text");
     ASSERT_EQ(text.runs.size(), single_text.runs.size());

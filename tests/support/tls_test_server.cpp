@@ -47,6 +47,8 @@ const char* reason_phrase(int status) {
         return "Permanent Redirect";
     case 404:
         return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
     case 500:
         return "Internal Server Error";
     default:
@@ -101,6 +103,28 @@ std::string http_response(int status, std::string_view body, const std::vector<s
     response += "\r\n";
     response.append(body);
     return response;
+}
+
+std::string file_response(const HttpRequest& request, const ServedFile& file) {
+    std::vector<std::string> validators;
+    if (!file.etag.empty())
+        validators.push_back("ETag: " + file.etag);
+    if (!file.last_modified.empty())
+        validators.push_back("Last-Modified: " + file.last_modified);
+    const auto range = request.headers.find("range");
+    const auto condition = request.headers.find("if-range");
+    const std::string& validator = file.etag.empty() ? file.last_modified : file.etag;
+    if (!file.ranges || range == request.headers.end() || !range->second.starts_with("bytes=") ||
+        !range->second.ends_with("-") ||
+        (condition != request.headers.end() && condition->second != validator))
+        return http_response(200, file.body, validators);
+    const std::size_t first = std::stoull(range->second.substr(6));
+    const std::string total = std::to_string(file.body.size());
+    if (first >= file.body.size())
+        return http_response(416, "", {"Content-Range: bytes */" + total});
+    validators.push_back("Content-Range: bytes " + std::to_string(first) + "-" +
+                         std::to_string(file.body.size() - 1) + "/" + total);
+    return http_response(206, std::string_view(file.body).substr(first), validators);
 }
 
 struct TlsTestServer::State {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvel_test {
@@ -39,6 +40,23 @@ using HttpHandler = std::function<void(const HttpRequest&, HttpConnection&)>;
 // closed after the body) and the extra header lines given, each without its line end.
 std::string http_response(int status, std::string_view body,
                           const std::vector<std::string>& extra_headers = {}, bool announce_length = true);
+
+// One file as a server with validators and byte ranges serves it.
+struct ServedFile {
+    ServedFile(std::string body, std::string etag = {}, std::string last_modified = {}, bool ranges = true)
+        : body(std::move(body)), etag(std::move(etag)), last_modified(std::move(last_modified)),
+          ranges(ranges) {}
+
+    std::string body;
+    std::string etag;          // an ETag line is sent when not empty
+    std::string last_modified; // a Last-Modified line is sent when not empty
+    bool ranges = true;        // false: a server that ignores Range and always sends the whole file
+};
+
+// The response to `request`: a 206 with "Content-Range: bytes N-last/size" and the rest from N when it asks
+// for "Range: bytes=N-" with an If-Range equal to the ETag (or, without one, to Last-Modified) and N lies
+// within the file; a 416 when N lies beyond it; otherwise a 200 with the whole file.
+std::string file_response(const HttpRequest& request, const ServedFile& file);
 
 class TlsTestServer {
 public:

@@ -26,8 +26,8 @@ std::optional<std::string> title_of(Display* display, ::Window window) {
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count, &remaining,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count,
+                           &remaining, &data) == Success &&
         data) {
         std::string title(reinterpret_cast<const char*>(data), count);
         XFree(data);
@@ -52,7 +52,8 @@ bool has_class(Display* display, ::Window window, const std::string& wanted) {
     return matches;
 }
 
-std::optional<::Window> find_window(Display* display, const std::string& window_class, const std::string& title) {
+std::optional<::Window> find_window(Display* display, const std::string& window_class,
+                                    const std::string& title) {
     ::Window root = 0, parent = 0;
     ::Window* children = nullptr;
     unsigned int count = 0;
@@ -64,6 +65,12 @@ std::optional<::Window> find_window(Display* display, const std::string& window_
             found = children[k];
     XFree(children);
     return found;
+}
+
+// Other programs' windows come and go while they are looked at; an error about a window that has just gone
+// is no failure of the search (Xlib's default handler would end the process).
+int ignore_error(Display*, XErrorEvent*) {
+    return 0;
 }
 
 void send_delete(Display* display, ::Window window) {
@@ -80,10 +87,12 @@ void send_delete(Display* display, ::Window window) {
 
 } // namespace
 
-bool close_window_when_titled(std::stop_token stop, const std::string& window_class, const std::string& title) {
+bool close_window_when_titled(std::stop_token stop, const std::string& window_class,
+                              const std::string& title) {
     const DisplayHandle display(XOpenDisplay(nullptr));
     if (!display)
         return false;
+    XSetErrorHandler(ignore_error);
     while (!stop.stop_requested()) {
         if (const auto window = find_window(display.get(), window_class, title)) {
             send_delete(display.get(), *window);

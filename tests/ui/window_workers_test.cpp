@@ -1,7 +1,7 @@
 // The window's server and news workers in a running session, against a real HTTPS server on loopback that
 // answers as the official website: the first server poll shown, the articles and their pictures shown, a
 // picture address fetched once for all the articles sharing it, and at most four pictures waiting while the
-// main thread is held up.
+// main thread is held up; closing while the website never answers.
 #include "tests/support/tls_test_server.h"
 #include "tests/ui/session_support.h"
 #include "tests/ui/test_pictures.h"
@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <semaphore>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace session_test {
@@ -191,6 +193,27 @@ TEST(NewsWorker, HoldsTheFifthPictureWhileFourWaitForTheMainThread) {
     EXPECT_EQ(sources,
               (std::vector<std::string>{"news-images/0.png", "news-images/1.png", "news-images/2.png",
                                         "news-images/3.png", "news-images/4.png"}));
+}
+
+// Closing the window cancels the website requests in flight: the workers are joined at once instead of after
+// the transfers' 10-second time-out.
+TEST(Workers, TheSessionEndsAtOnceWhileTheWebsiteNeverAnswers) {
+    TlsTestServer silent([](const HttpRequest&, HttpConnection& connection) {
+        connection.wait_for_stop(std::chrono::minutes(5));
+    });
+    quorvel_test::SeamSettings seam;
+    seam.use_official_host(silent);
+    Window window(L"", true, quorvel_ui::DefaultNewsUrl);
+    std::chrono::steady_clock::time_point finished_at;
+    EXPECT_EQ(window.run([&](Window& owner, Action) {
+        // The server poll and the news feed are both waiting for an answer.
+        while (silent.requests().size() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        finished_at = std::chrono::steady_clock::now();
+        owner.finish(0);
+    }),
+              0);
+    EXPECT_LT(std::chrono::steady_clock::now() - finished_at, std::chrono::seconds(2));
 }
 
 } // namespace

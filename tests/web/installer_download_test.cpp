@@ -316,7 +316,7 @@ TEST_F(DownloadTest, PublishesCumulativeProgressThenTheCheck) {
         EXPECT_EQ(status->kind, quorvel_ui::StatusKind::Downloading);
         EXPECT_EQ(status->title, L"Your adventure is on its way");
         EXPECT_EQ(status->detail, L"Downloading the Tessaryn installer...");
-        EXPECT_EQ(status->space, L"");
+        EXPECT_EQ(status->space, L"0.0 MB of 0.1 MB");
         connection.write(body.substr(1));
         await_progress(window, 100);
     });
@@ -338,25 +338,22 @@ TEST_F(DownloadTest, PublishesNothingForACachedFile) {
     EXPECT_FALSE(pending_status(window));
 }
 
-TEST_F(DownloadTest, TheTemporaryFileIsPrivate) {
+TEST_F(DownloadTest, ThePartialFileAndItsRecordArePrivate) {
     const std::string body = quorvel_test::patterned_bytes(1024);
-    std::filesystem::file_status seen;
+    std::vector<std::pair<std::string, std::filesystem::perms>> seen;
     TlsTestServer server([&](const HttpRequest&, HttpConnection& connection) {
         const std::string response = http_response(200, body, {}, false);
         connection.write(std::string_view(response).substr(0, response.size() - 1));
-        // The client makes the file once it has read the head; look at it while the transfer still runs.
-        for (;;) {
-            const auto names = quorvel_test::folder_entries(folder.path());
-            if (!names.empty()) {
-                seen = std::filesystem::status(folder.path() / names.front());
-                break;
-            }
-            std::this_thread::yield();
-        }
+        // Look at the files while the transfer still runs.
+        for (const auto& name : quorvel_test::folder_entries(folder.path()))
+            seen.emplace_back(name, std::filesystem::status(folder.path() / name).permissions());
         connection.write(std::string_view(response).substr(response.size() - 1));
     });
     download(server.url("/pkg"), quorvel_test::sha256_hex(body), body.size(), destination, nullptr);
-    EXPECT_EQ(seen.permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const auto owner_only = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::filesystem::perms>>{
+                        {".Tessaryn.pkg.part", owner_only}, {".Tessaryn.pkg.resume-info", owner_only}}));
+    EXPECT_EQ(quorvel_test::folder_entries(folder.path()), std::vector<std::string>{"Tessaryn.pkg"});
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <semaphore>
+#include <thread>
 
 namespace quorvel_ui {
 namespace {
@@ -104,6 +107,39 @@ TEST_F(WebsiteTest, ReturnsTheBodyWithOrWithoutAnAnnouncedLength) {
     EXPECT_EQ(server.connections(), 2u);
 }
 
+// Anyone on the path can end the TCP connection: a body is whole only when its length was announced, its
+// chunks ended, or the server closed TLS with its close_notify alert.
+TEST_F(WebsiteTest, RefusesABodyThatMayHaveBeenCutShort) {
+    struct Case {
+        const char* name;
+        std::string response;
+        bool close_notify;
+        bool whole;
+    };
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nfeed\r\n";
+    const Case cases[] = {
+        {"ended by the connection, closed cleanly", http_response(200, "feed", {}, false), true, true},
+        {"ended by the connection, closed without close_notify", http_response(200, "feed", {}, false), false,
+         false},
+        {"announced length, closed without close_notify", http_response(200, "feed"), false, true},
+        {"announced length, cut short", http_response(200, "feed").substr(0, 50), false, false},
+        {"announced length, cut short, closed cleanly", http_response(200, "feed").substr(0, 50), true,
+         false},
+        {"chunks ended, closed without close_notify", chunked + "0\r\n\r\n", false, true},
+        {"chunks cut short", chunked, false, false},
+        {"chunks cut short, closed cleanly", chunked, true, false},
+    };
+    for (const auto& [name, response, close_notify, whole] : cases) {
+        SCOPED_TRACE(name);
+        answer = [&](const HttpRequest&, HttpConnection& connection) {
+            connection.write(response);
+            if (!close_notify)
+                connection.drop();
+        };
+        EXPECT_EQ(failure(256), whole ? "(no failure)" : "Website request failed.");
+    }
+}
+
 TEST_F(WebsiteTest, RefusesEveryStatusButOkWithoutFollowingRedirects) {
     int status = 0;
     answer = [&](const HttpRequest&, HttpConnection& connection) {
@@ -179,6 +215,35 @@ TEST_F(WebsiteTest, AServerThatNeverAnswersEndsTheRequest) {
         connection.wait_for_stop(std::chrono::minutes(5));
     };
     EXPECT_EQ(failure(256), "Website request failed.");
+}
+
+// The window sets its stop flag when it closes: a request in flight ends at once, not at its time-out, and
+// one asked for afterwards makes no connection.
+TEST_F(WebsiteTest, AStopEndsARequestToAServerThatNeverAnswers) {
+    std::binary_semaphore requested{0};
+    answer = [&](const HttpRequest&, HttpConnection& connection) {
+        requested.release();
+        connection.wait_for_stop(std::chrono::minutes(5));
+    };
+    std::atomic<bool> stop{false};
+    std::chrono::steady_clock::time_point stopped_at;
+    std::thread stopper([&] {
+        requested.acquire();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stopped_at = std::chrono::steady_clock::now();
+        stop = true;
+    });
+    EXPECT_EQ(message_of([&] { fetch_news_image(origin + L"/uploads/a.jpg", &stop); }),
+              "Website request failed.");
+    const auto waited = std::chrono::steady_clock::now() - stopped_at;
+    stopper.join();
+    // The transfer's own time-out is 10 s; a stop is seen within milliseconds.
+    EXPECT_LT(waited, std::chrono::milliseconds(500));
+    EXPECT_EQ(server.connections(), 1u);
+
+    EXPECT_EQ(message_of([&] { fetch_server_status(&stop); }), "Website request failed.");
+    EXPECT_EQ(message_of([&] { fetch_news(DefaultNewsUrl, &stop); }), "Website request failed.");
+    EXPECT_EQ(server.connections(), 1u);
 }
 
 TEST_F(WebsiteTest, AnUntrustedServerFails) {

@@ -1,0 +1,17 @@
+// The part of a property list this program reads: the root dictionary's string and integer values by key.
+// Filled by the readers of both encodings (property_list.cpp for XML, binary_property_list.cpp).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <variant>
+
+namespace quorvel_ui {
+
+// Strings keep every byte, NUL included; values of any other type are left out.
+using PropertyValue = std::variant<std::string, std::uint64_t>;
+using PropertyEntries = std::map<std::string, PropertyValue, std::less<>>;
+
+} // namespace quorvel_ui

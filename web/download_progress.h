@@ -1,0 +1,40 @@
+// What a long transfer tells its user: the bytes received of the whole, the rate smoothed over the last
+// seconds and, once that rate is steady, the time left; e.g. "312 MB of 1.5 GB · 24.1 MB/s · about 1 min
+// left". Pairs with download_progress.cpp; used by the installer download for the window and verify mode.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace quorvel_ui {
+
+// Sizes in decimal units: megabytes below a gigabyte (one decimal below 100 MB), then gigabytes as
+// space_gb gives them.
+std::wstring decimal_size(std::uint64_t bytes, bool round_up);
+
+class ProgressLine {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit ProgressLine(std::uint64_t total);
+
+    // Whether a new line is due at `now`: the first, then at most four a second.
+    bool due(Clock::time_point now) const;
+    // The line for `received` bytes at `now`; feeds the rate.
+    std::wstring update(Clock::time_point now, std::uint64_t received);
+
+private:
+    std::optional<double> rate() const;
+    bool rate_is_steady() const;
+
+    std::uint64_t total;
+    std::deque<std::pair<Clock::time_point, std::uint64_t>> samples;
+    std::optional<Clock::time_point> last_line;
+    bool steady = false;
+};
+
+} // namespace quorvel_ui
