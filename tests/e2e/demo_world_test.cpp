@@ -144,6 +144,9 @@ protected:
         environment["XDG_CONFIG_HOME"] = (home / ".config").string();
         environment["XDG_DATA_DIRS"] = (folder / "no-system-data").string();
         environment["XDG_RUNTIME_DIR"] = runtime.string();
+        // The GL driver's and X libraries' memory that SDL leaves at shutdown is no leak of the program's;
+        // the window session's own leaks are checked in process by its tests.
+        environment["ASAN_OPTIONS"] = "detect_leaks=0";
         arguments.insert(arguments.begin(), (contents / "MacOS" / "QuorvelBootstrap").string());
         return std::make_unique<ChildProcess>(arguments, environment, folder / "bootstrapper.log");
     }

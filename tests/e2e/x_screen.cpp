@@ -54,6 +54,10 @@ void Photograph::write_png(const std::string& path) const {
 }
 
 XScreen::XScreen() : connection(std::make_unique<Connection>()) {
+    // A test watches the screen from several threads, each with a connection of its own.
+    static const bool threads_ready = XInitThreads() != 0;
+    if (!threads_ready)
+        throw std::runtime_error("Xlib cannot be used from several threads.");
     XSetErrorHandler(ignore_error);
     connection->display = XOpenDisplay(nullptr);
     if (!connection->display)
