@@ -5,7 +5,10 @@
 #include "rml/core/BoxGeometry.h"
 #include "ui/embedded_assets.h"
 #include "ui/files.h"
+#include "ui/news_picture.h"
 #include "ui/renderer.h"
+
+#include <utility>
 
 int main(int argc, char** argv) {
     if (argc < 100)
@@ -19,8 +22,9 @@ int main(int argc, char** argv) {
     system.SetMouseCursor(argv[2]);
     quorvel_ui::Renderer renderer;
     Rml::Vector2i dimensions;
-    renderer.store_news_picture(argv[3],
-                                {reinterpret_cast<const unsigned char*>(content.data()), content.size()});
+    if (auto texture = quorvel_ui::news_picture_texture(
+            {reinterpret_cast<const unsigned char*>(content.data()), content.size()}))
+        renderer.store_news_texture(argv[3], std::move(*texture));
     total += renderer.LoadTexture(dimensions, argv[3]);
     total += Rml::GenerateBoxGeometry({}).vertices.size();
     return static_cast<int>(total);

@@ -11,12 +11,16 @@
 #include "ui/window.h"
 #include "web/installer_download.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvel_bootstrap {
@@ -45,6 +49,95 @@ void print_line(std::string_view text) {
         throw std::runtime_error("Cannot write to standard output.");
 }
 
+// The signal that asked verify mode to end, 0 while none has; a signal handler can only leave a note.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void note_stop_signal(int number) {
+    stop_signal.store(number);
+}
+
+// While verify mode downloads, an interrupt, a termination request or a hang-up stops the download, which
+// keeps what resuming needs; the process then ends by that signal's default action, as shells expect.
+class StopSignals {
+public:
+    StopSignals() {
+        struct sigaction action {};
+        action.sa_handler = &note_stop_signal;
+        sigemptyset(&action.sa_mask);
+        // A signal ignored from the start stays ignored (nohup, a background job of a script).
+        for (std::size_t i = 0; i < std::size(numbers); ++i)
+            if (sigaction(numbers[i], nullptr, &previous[i]) == 0 && previous[i].sa_handler != SIG_IGN)
+                sigaction(numbers[i], &action, nullptr);
+    }
+    ~StopSignals() {
+        for (std::size_t i = 0; i < std::size(numbers); ++i)
+            sigaction(numbers[i], &previous[i], nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    [[noreturn]] static void end_by(int number) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        sigaction(number, &action, nullptr);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, number);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        std::raise(number);
+        std::_Exit(1);
+    }
+
+private:
+    static constexpr int numbers[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous[std::size(numbers)]{};
+};
+
+// One line of progress on standard error while it is a terminal, rewritten in place and erased at the end;
+// standard output and the messages stay as they are.
+class TerminalProgress {
+public:
+    TerminalProgress() : terminal(::isatty(STDERR_FILENO) == 1) {}
+    ~TerminalProgress() { erase(); }
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+    bool active() const { return terminal; }
+
+    void show(std::int32_t percent, const std::wstring& line) {
+        std::wstring text = std::to_wstring(percent) + L"% \u00b7 " + line;
+        winsize size{};
+        // A line longer than the terminal would wrap, and the carriage return could not take it back.
+        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && text.size() >= size.ws_col)
+            text.resize(size.ws_col - 1u);
+        write_all("\r" + quorvel_ui::to_utf8(text) + "\x1b[K");
+        shown = true;
+    }
+
+    void erase() {
+        if (shown)
+            write_all("\r\x1b[K");
+        shown = false;
+    }
+
+private:
+    static void write_all(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return;
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+
+    bool terminal;
+    bool shown = false;
+};
+
 void verify_download(const std::vector<std::string>& arguments) {
     for (const auto& argument : arguments) {
         try {
@@ -58,7 +151,23 @@ void verify_download(const std::vector<std::string>& arguments) {
     if (arguments[3].empty())
         throw std::runtime_error("The destination must not be empty.");
     const auto destination = std::filesystem::absolute(arguments[3]);
-    download(address, arguments[1], bytes, destination, nullptr);
+    {
+        const StopSignals signals;
+        TerminalProgress progress;
+        DownloadHooks hooks{[] { return stop_signal.load() != 0; }, {}};
+        if (progress.active())
+            hooks.progress = [&progress](std::int32_t percent, const std::wstring& line) {
+                progress.show(percent, line);
+            };
+        try {
+            download(address, arguments[1], bytes, destination, nullptr, hooks);
+        } catch (const std::exception&) {
+            progress.erase();
+            if (const int number = stop_signal.load())
+                StopSignals::end_by(number);
+            throw;
+        }
+    }
     print_line("Download integrity verified.");
 }
 

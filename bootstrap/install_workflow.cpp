@@ -13,8 +13,10 @@
 #include "web/partial_download.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace quorvel_bootstrap {
@@ -77,9 +79,10 @@ std::filesystem::path make_cache_folder() {
     const std::filesystem::path folder = caches / "com.brevant.tessaryn.bootstrap";
     std::error_code error;
     std::filesystem::create_directories(caches, error);
-    if (!error && std::filesystem::create_directory(folder, error))
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
-    if (error || !std::filesystem::is_directory(folder))
+    // Private from the moment it exists: the mode is given in the call that creates it. An existing folder
+    // is used as it is.
+    if (error || (mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST) ||
+        !std::filesystem::is_directory(folder, error))
         throw std::runtime_error("Cannot create the installer download folder.");
     return folder;
 }

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the news picture decoder, as a hostile website could: it must refuse or produce
-// exactly one 64 by 64 texture, never read or write out of bounds.
+// exactly one 64 by 64 texture, never read or write out of bounds, and stay within the fuzzer's memory and
+// time limits whatever the bytes inflate to or however many scans they hold.
 #include "ui/news_picture.h"
 
 #include <cstdint>

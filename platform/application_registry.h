@@ -13,7 +13,7 @@ namespace quorvel_ui {
 std::optional<std::filesystem::path> registered_application(std::string_view identifier);
 
 // The program that the Exec key of a desktop entry's [Desktop Entry] group starts, unquoted and unescaped;
-// none when the text has no such key or its value is malformed.
+// none when the text has no such key, its value is malformed, or the entry is hidden (deleted).
 std::optional<std::string> desktop_entry_program(std::string_view entry);
 
 } // namespace quorvel_ui

@@ -6,7 +6,8 @@
 
 namespace quorvel_ui {
 
-// The current user's home folder; empty when the system knows none.
+// The current user's home folder: HOME when it is an absolute path, else the password database's entry;
+// empty when the system knows none.
 std::filesystem::path home_folder();
 
 // The current user's folder for caches (which may not exist yet); empty when no home folder is known.

@@ -3,6 +3,7 @@
 // descriptor of this process.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,12 @@ namespace quorvel_ui {
 // outlives this process and is never left a zombie. Returns once the new process has become `executable`:
 // true then, false when it could not be started.
 bool start_detached(const std::filesystem::path& executable);
+
+// Starts `program` with `arguments` (argument 0 first) the way start_detached does, and gives it up to
+// `patience` to end. False when it could not be started, or ended within that time with a status other than
+// 0 or by a signal; true when it ended with 0 or is still running (it then goes on by itself).
+bool start_watched(const std::filesystem::path& program, std::vector<std::string> arguments,
+                   std::chrono::milliseconds patience);
 
 // Runs `program` (argument 0 its own path, no other arguments), inheriting the environment and the standard
 // streams, in a session of its own so that a Ctrl-C or hang-up of this process's terminal leaves it to

@@ -22,7 +22,8 @@ void round_window_frame(SDL_Window* window, float radius);
 // `current` or the chosen name is not valid text.
 std::wstring choose_install_folder(SDL_Window* window, const std::wstring& current);
 
-// Hands a web address to the user's browser; true when the system accepted it for opening.
+// Hands a web address to the user's browser; true when the system accepted it for opening, false when no
+// opener exists or it failed. Callers may ignore the result.
 bool open_url(const std::string& address);
 
 } // namespace quorvel_ui

@@ -1,14 +1,17 @@
 // The launcher window's two background workers, the server state poll and the news feed with its pictures,
 // and the main-thread side that shows their results. The workers never touch the document: they leave
-// results in the slots of ui/window_impl.h, which the frame loop applies through this file.
+// results in the slots of ui/window_impl.h, which the frame loop applies through this file. The news worker
+// decodes each picture itself, outside window_mutex, so the main thread only makes textures of its pixels.
 #include "ui/window_impl.h"
 
 #include "rml/core/Element.h"
+#include "ui/news_picture.h"
 #include "ui/renderer.h"
 #include "web/website_requests.h"
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <set>
 #include <span>
 #include <utility>
@@ -59,18 +62,22 @@ void Window::Impl::start_news_worker() {
             const std::wstring& address = feed[index].image;
             if (address.empty() || !met.insert(address).second)
                 continue;
-            std::string bytes;
+            std::optional<std::vector<unsigned char>> texture;
             try {
-                bytes = fetch_news_image(address, &stopping);
+                const std::string bytes = fetch_news_image(address, &stopping);
+                texture = news_picture_texture(
+                    std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
             } catch (const std::exception&) {
                 continue;
             }
+            if (!texture)
+                continue;
             std::unique_lock lock(window_mutex);
             images_drained.wait(lock,
                                 [this] { return stopping || pending_images.size() < most_pending_pictures; });
             if (stopping)
                 return;
-            pending_images.emplace_back(index, std::move(bytes));
+            pending_images.emplace_back(index, std::move(*texture));
         }
     });
 }
@@ -81,8 +88,8 @@ void Window::Impl::apply_worker_results() {
         pending_news.reset();
         show_news(std::move(items));
     }
-    for (const auto& [index, bytes] : pending_images)
-        apply_news_picture(index, bytes);
+    for (auto& [index, texture] : pending_images)
+        apply_news_picture(index, std::move(texture));
     pending_images.clear();
     images_drained.notify_all();
     if (pending_server_state) {
@@ -91,13 +98,11 @@ void Window::Impl::apply_worker_results() {
     }
 }
 
-void Window::Impl::apply_news_picture(std::uint64_t index, const std::string& bytes) {
+void Window::Impl::apply_news_picture(std::uint64_t index, std::vector<unsigned char> texture) {
     if (index >= news_items.size())
         return;
     const std::string name = "news-images/" + std::to_string(index) + ".png";
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (!renderer->store_news_picture("ui/" + name, std::span(data, bytes.size())))
-        return;
+    renderer->store_news_texture("ui/" + name, std::move(texture));
     const std::wstring& address = news_items[index].image;
     for (std::size_t shown = 0; shown < news_items.size(); ++shown)
         if (news_items[shown].image == address)

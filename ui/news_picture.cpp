@@ -1,7 +1,8 @@
 // Decoding with stb_image, cropping and scaling through SDL 2 surfaces; pairs with news_picture.h.
 #include "ui/news_picture.h"
 
-#include "ui/jpeg_huffman_check.h"
+#include "ui/jpeg_check.h"
+#include "ui/png_check.h"
 
 #include <SDL.h>
 #include <stb_image.h>
@@ -26,7 +27,8 @@ using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 std::optional<std::vector<unsigned char>> news_picture_texture(std::span<const unsigned char> bytes) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX))
         return std::nullopt;
-    if (!jpeg_huffman_tables_fit(bytes))
+    // The decoder's work beyond what the pixels need is bounded before it starts.
+    if (!jpeg_within_limits(bytes) || !png_within_limits(bytes))
         return std::nullopt;
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());

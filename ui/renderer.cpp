@@ -6,6 +6,7 @@
 
 #include <stb_image.h>
 
+#include <cassert>
 #include <climits>
 #include <memory>
 
@@ -35,12 +36,9 @@ Rml::TextureHandle Renderer::LoadTexture(Rml::Vector2i& texture_dimensions, cons
     return GenerateTexture({pixels.get(), size}, texture_dimensions);
 }
 
-bool Renderer::store_news_picture(const std::string& key, std::span<const unsigned char> bytes) {
-    std::optional<std::vector<unsigned char>> texture = news_picture_texture(bytes);
-    if (!texture)
-        return false;
-    news_textures[key] = std::move(*texture);
-    return true;
+void Renderer::store_news_texture(const std::string& key, std::vector<unsigned char> texture) {
+    assert(texture.size() == news_texture_bytes);
+    news_textures[key] = std::move(texture);
 }
 
 } // namespace quorvel_ui

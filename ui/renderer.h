@@ -1,11 +1,11 @@
 // The launcher's renderer: the OpenGL 3 renderer with textures from the news pictures the session stored and,
-// failing that, from the embedded pictures. Pairs with news_picture.h and embedded_assets.h.
+// failing that, from the embedded pictures. Pairs with news_picture.h, which makes the news textures, and
+// embedded_assets.h.
 #pragma once
 
 #include "rml/backends/RenderInterface_GL3.h"
 
 #include <map>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -19,9 +19,9 @@ public:
     // to RGBA; 0 when there is neither or the picture does not decode.
     Rml::TextureHandle LoadTexture(Rml::Vector2i& texture_dimensions, const Rml::String& source) override;
 
-    // Stores the texture of one downloaded picture under `key` (e.g. "ui/news-images/0.png"), replacing an
-    // earlier one; false, with nothing stored, when the picture is refused (see news_picture_texture).
-    bool store_news_picture(const std::string& key, std::span<const unsigned char> bytes);
+    // Stores the texture of one downloaded picture, as news_picture_texture made it (news_texture_bytes),
+    // under `key` (e.g. "ui/news-images/0.png"), replacing an earlier one.
+    void store_news_texture(const std::string& key, std::vector<unsigned char> texture);
 
 private:
     std::map<std::string, std::vector<unsigned char>> news_textures;

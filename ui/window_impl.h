@@ -77,7 +77,7 @@ struct Window::Impl : Rml::EventListener {
     void start_server_worker();
     void start_news_worker();
     void apply_worker_results();
-    void apply_news_picture(std::uint64_t index, const std::string& bytes);
+    void apply_news_picture(std::uint64_t index, std::vector<unsigned char> texture);
 
     // Clicks and changes that reach the document.
     void ProcessEvent(Rml::Event& event) override;
@@ -136,8 +136,9 @@ struct Window::Impl : Rml::EventListener {
     std::atomic<bool> stopping{false};
 
     std::optional<ServerState> pending_server_state;
-    // Downloaded news pictures not yet turned into textures, in arrival order: (article index, bytes).
-    std::vector<std::pair<std::uint64_t, std::string>> pending_images;
+    // Downloaded news pictures, decoded by the news worker but not yet made textures, in arrival order:
+    // (article index, 64 by 64 pixels as news_picture_texture makes them).
+    std::vector<std::pair<std::uint64_t, std::vector<unsigned char>>> pending_images;
     std::optional<Status> pending_status;
     std::optional<std::vector<NewsItem>> pending_news;
     std::optional<Installation> pending_installation;

@@ -110,10 +110,23 @@ std::vector<std::filesystem::path> data_folders() {
     return folders;
 }
 
+// A literal percent sign is written "%%" in Exec; any other field code has no place in the program's name.
+std::optional<std::string> without_percent_escapes(const std::string& word) {
+    std::string out;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (word[i] == '%' && (++i == word.size() || word[i] != '%'))
+            return std::nullopt;
+        out += word[i];
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<std::string> desktop_entry_program(std::string_view entry) {
     bool in_main_group = false;
+    std::optional<std::string_view> exec;
+    bool hidden = false;
     while (!entry.empty()) {
         const auto end = entry.find('\n');
         std::string_view line = entry.substr(0, end);
@@ -127,12 +140,21 @@ std::optional<std::string> desktop_entry_program(std::string_view entry) {
             continue;
         }
         const auto equals = line.find('=');
-        if (!in_main_group || equals == std::string_view::npos || trim(line.substr(0, equals)) != "Exec")
+        if (!in_main_group || equals == std::string_view::npos)
             continue;
-        const auto command = unescape_value(trim(line.substr(equals + 1)));
-        return command ? first_word(*command) : std::nullopt;
+        const std::string_view key = trim(line.substr(0, equals));
+        const std::string_view value = trim(line.substr(equals + 1));
+        if (key == "Exec" && !exec)
+            exec = value;
+        else if (key == "Hidden")
+            hidden = value == "true";
     }
-    return std::nullopt;
+    // A hidden entry counts as deleted.
+    if (hidden || !exec)
+        return std::nullopt;
+    const auto command = unescape_value(*exec);
+    const auto word = command ? first_word(*command) : std::nullopt;
+    return word ? without_percent_escapes(*word) : std::nullopt;
 }
 
 std::optional<std::filesystem::path> registered_application(std::string_view identifier) {

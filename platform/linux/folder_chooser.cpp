@@ -3,14 +3,12 @@
 // chooser would need a D-Bus binding, which this program does not carry.
 #include "platform/window_services.h"
 
+#include "platform/linux/program_search.h"
 #include "platform/processes.h"
 #include "ui/utf8.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace quorvel_ui {
@@ -19,28 +17,6 @@ namespace {
 
 // A path is at most a few kilobytes; anything longer is not a folder name.
 constexpr std::size_t longest_answer = 65536;
-
-// The first executable regular file of that name in the folders of PATH; empty entries (the current folder)
-// are skipped, so that no program is picked up from wherever the launcher was started.
-std::optional<std::filesystem::path> find_on_path(std::string_view program) {
-    const char* variable = std::getenv("PATH");
-    if (!variable)
-        return std::nullopt;
-    std::string_view folders(variable);
-    while (true) {
-        const std::size_t colon = folders.find(':');
-        const std::string_view folder = folders.substr(0, colon);
-        if (!folder.empty()) {
-            std::filesystem::path candidate = std::filesystem::path(folder) / program;
-            std::error_code error;
-            if (std::filesystem::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        if (colon == std::string_view::npos)
-            return std::nullopt;
-        folders.remove_prefix(colon + 1);
-    }
-}
 
 } // namespace
 

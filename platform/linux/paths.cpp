@@ -36,7 +36,8 @@ std::filesystem::path password_database_home() {
 } // namespace
 
 std::filesystem::path home_folder() {
-    if (const char* home = std::getenv("HOME"); home && *home)
+    // A relative HOME would make every folder depend on the working folder.
+    if (auto home = absolute_variable("HOME"); !home.empty())
         return home;
     return password_database_home();
 }

@@ -4,10 +4,13 @@
 // to the website, a file being read) must not outlive it in a launcher or an installer.
 #include "platform/processes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -67,6 +70,19 @@ void close_on_exec_above_standard_streams(int limit) {
         return;
     for (int descriptor = STDERR_FILENO + 1; descriptor < limit; ++descriptor)
         fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+}
+
+// In a child that goes on running this program's code: every descriptor above standard error but `kept` is
+// closed, so that the child holds nothing of this process while it waits.
+void close_above_standard_streams_but(int kept, int limit) {
+    const auto first = static_cast<unsigned>(STDERR_FILENO + 1);
+    const auto keep = static_cast<unsigned>(kept);
+    if ((keep == first || close_range(first, keep - 1, 0) == 0) && close_range(keep + 1, ~0U, 0) == 0)
+        return;
+    for (int descriptor = STDERR_FILENO + 1; descriptor < limit; ++descriptor) {
+        if (descriptor != kept)
+            close(descriptor);
+    }
 }
 
 // The new program starts with no blocked signals and default dispositions, whatever this thread had.
@@ -183,6 +199,69 @@ bool start_detached(const std::filesystem::path& executable) {
     } while (got < 0 && errno == EINTR);
     return got == 0 && intermediate_status >= 0 && WIFEXITED(intermediate_status) &&
            WEXITSTATUS(intermediate_status) == 0;
+}
+
+bool start_watched(const std::filesystem::path& program, std::vector<std::string> arguments,
+                   std::chrono::milliseconds patience) {
+    // As in start_detached, everything is made before fork.
+    std::string path = program.string();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    FileDescriptor reading(ends[0]);
+    FileDescriptor writing(ends[1]);
+    const int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const FileDescriptor null_owner(null_input);
+    const int limit = descriptor_limit();
+
+    const pid_t intermediate = fork();
+    if (intermediate < 0)
+        return false;
+    if (intermediate == 0) {
+        // The intermediate child leads the new session and ends at once. Its child, the watcher, is adopted
+        // by init: it starts the program, waits for it and writes its wait status into the pipe. A watcher
+        // that fails writes nothing.
+        if (setsid() < 0 || fork() != 0)
+            _exit(0);
+        reset_signals();
+        if (null_input >= 0)
+            dup2(null_input, STDIN_FILENO);
+        close_above_standard_streams_but(writing.get(), limit);
+        const pid_t program_process = fork();
+        if (program_process < 0)
+            _exit(1);
+        if (program_process == 0) {
+            execve(path.c_str(), argv.data(), environ);
+            _exit(127);
+        }
+        const int status = wait_for(program_process);
+        [[maybe_unused]] const auto written = write(writing.get(), &status, sizeof status);
+        _exit(0);
+    }
+    writing.reset();
+    wait_for(intermediate);
+
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{reading.get(), POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0)
+            return true;
+        int status = 0;
+        ssize_t got = 0;
+        do {
+            got = read(reading.get(), &status, sizeof status);
+        } while (got < 0 && errno == EINTR);
+        return got == sizeof status && status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
 }
 
 std::optional<int> run_and_wait(const std::filesystem::path& program) {

@@ -17,6 +17,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -54,6 +55,20 @@ protected:
                 const std::filesystem::path& executable = QUORVEL_BOOTSTRAP_EXECUTABLE,
                 std::vector<std::string> starter = {},
                 std::chrono::seconds patience = std::chrono::hours(1)) {
+        return finish(start(arguments, executable, std::move(starter)), patience);
+    }
+
+    struct Child {
+        pid_t pid = -1;
+        std::filesystem::path out_file, err_file;
+    };
+
+    // Starts the executable without waiting; `name` tells the output files of concurrent children apart,
+    // and `err_file` (a terminal, say) replaces the file that receives standard error.
+    Child start(const std::vector<std::string>& arguments,
+                const std::filesystem::path& executable = QUORVEL_BOOTSTRAP_EXECUTABLE,
+                std::vector<std::string> starter = {}, const std::string& name = "",
+                const std::filesystem::path& err_file = {}) {
         auto variables = environment();
         variables.emplace_back("XDG_CACHE_HOME", (folder.path() / "cache").string());
         variables.emplace_back("QUORVEL_TEST_CA_FILE", TestCertificates::trusted().ca_file);
@@ -84,24 +99,31 @@ protected:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
 
-        const auto out_file = folder.path() / "stdout";
-        const auto err_file = folder.path() / "stderr";
+        Child started{-1, folder.path() / ("stdout" + name),
+                      err_file.empty() ? folder.path() / ("stderr" + name) : err_file};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(),
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, started.out_file.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, started.err_file.c_str(),
+                                         O_WRONLY | O_CREAT | (err_file.empty() ? O_TRUNC : 0), 0600);
         posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
-        pid_t child = 0;
-        const int error = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+        const int error = posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        Outcome outcome;
         if (error != 0) {
             ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(error);
-            return outcome;
+            started.pid = -1;
         }
+        return started;
+    }
+
+    // Waits for the child; one still running after `patience` is killed.
+    Outcome finish(const Child& started, std::chrono::seconds patience = std::chrono::hours(1)) {
+        Outcome outcome;
+        if (started.pid < 0)
+            return outcome;
+        const pid_t child = started.pid;
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + patience;
         while (true) {
@@ -115,8 +137,8 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        outcome.out = read_file(out_file);
-        outcome.err = read_file(err_file);
+        outcome.out = read_file(started.out_file);
+        outcome.err = std::filesystem::is_regular_file(started.err_file) ? read_file(started.err_file) : "";
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return outcome;
     }
@@ -342,6 +364,133 @@ TEST_F(VerifyMode, ReportsADownloadFailureAndLeavesNothing) {
     EXPECT_NE(outcome.err, usage);
     EXPECT_EQ(server.connections(), 1u);
     EXPECT_TRUE(std::filesystem::is_empty(work));
+}
+
+// Bytes that differ from one position to the next, so that a shifted or cut body changes the digest.
+std::string varied_bytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    return bytes;
+}
+
+// Verify mode against a server that honours ranges, where the first request can be made to stall half-way.
+class VerifyInterrupted : public CommandLine {
+protected:
+    ServedFile file{varied_bytes(4 * 1024 * 1024 + 5), "\"v1\""};
+    std::size_t half = file.body.size() / 2;
+    std::atomic<bool> stall{true};
+    std::atomic<std::size_t> served{0};
+    TlsTestServer server{[this](const HttpRequest& request, HttpConnection& connection) {
+        const std::string response = file_response(request, file);
+        const auto head = response.find("\r\n\r\n") + 4;
+        if (stall.exchange(false)) {
+            connection.write(std::string_view(response).substr(0, head + half));
+            served += half;
+            connection.wait_for_stop(std::chrono::seconds(60));
+            return;
+        }
+        connection.write(response);
+        served += response.size() - head;
+    }};
+    std::vector<std::string> arguments{"--verify-download", server.url("/Tessaryn.pkg"),
+                                       sha256_hex(file.body), std::to_string(file.body.size()),
+                                       "Tessaryn.pkg"};
+
+    void await_partial(std::size_t size) {
+        const auto partial = work / ".Tessaryn.pkg.part";
+        std::error_code error;
+        while (std::filesystem::file_size(partial, error) != size || error)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    std::vector<std::string> work_entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(work))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(VerifyInterrupted, ASignalHalfWayKeepsWhatTheNextRunContinues) {
+    // The signals that end the process by their default action, after the download has stopped.
+    for (const int number : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(number));
+        stall = true;
+        served = 0;
+        const auto child = start(arguments);
+        await_partial(half);
+        const auto sent = std::chrono::steady_clock::now();
+        kill(child.pid, number);
+        const auto ended = finish(child, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+        EXPECT_EQ(ended.status, 128 + number);
+        EXPECT_EQ(ended.out, "");
+        EXPECT_EQ(ended.err, "");
+        EXPECT_EQ(work_entries(),
+                  (std::vector<std::string>{".Tessaryn.pkg.part", ".Tessaryn.pkg.resume-info"}));
+
+        expect(arguments, {verified, "", 0});
+        const auto request = server.requests().back();
+        EXPECT_EQ(request.headers.at("range"), "bytes=" + std::to_string(half) + "-");
+        EXPECT_EQ(request.headers.at("if-range"), "\"v1\"");
+        EXPECT_EQ(served, file.body.size());
+        EXPECT_EQ(read_file(work / "Tessaryn.pkg"), file.body);
+        EXPECT_EQ(work_entries(), std::vector<std::string>{"Tessaryn.pkg"});
+        std::filesystem::remove(work / "Tessaryn.pkg");
+    }
+}
+
+TEST_F(VerifyInterrupted, ASecondProcessWaitsForTheFirstAndReusesItsFile) {
+    const auto first = start(arguments, QUORVEL_BOOTSTRAP_EXECUTABLE, {}, "-first");
+    await_partial(half);
+    const auto second = start(arguments, QUORVEL_BOOTSTRAP_EXECUTABLE, {}, "-second");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(server.requests().size(), 1u) << "the second process waits";
+    // The first one is interrupted and continued by a third; the second then finds the verified file.
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(finish(first).status, 128 + SIGTERM);
+    expect(arguments, {verified, "", 0});
+    const auto waited = finish(second, std::chrono::seconds(20));
+    EXPECT_EQ(waited.out, verified);
+    EXPECT_EQ(waited.err, "");
+    EXPECT_EQ(waited.status, 0);
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(work_entries(), std::vector<std::string>{"Tessaryn.pkg"});
+}
+
+TEST_F(VerifyInterrupted, ATerminalSeesOneProgressLineThatIsErasedAtTheEnd) {
+    // Whole, and interrupted half-way: the line goes either way.
+    for (const bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "interrupted" : "whole");
+        stall = interrupted;
+        const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(terminal, 0);
+        ASSERT_EQ(grantpt(terminal), 0);
+        ASSERT_EQ(unlockpt(terminal), 0);
+        std::string shown;
+        std::jthread reader([&] {
+            char buffer[4096];
+            // Ends once the child, the last holder of the terminal's other side, has gone.
+            for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;)
+                shown.append(buffer, static_cast<std::size_t>(count));
+        });
+        const auto child = start(arguments, QUORVEL_BOOTSTRAP_EXECUTABLE, {}, "", ptsname(terminal));
+        if (interrupted) {
+            await_partial(half);
+            kill(child.pid, SIGINT);
+        }
+        const auto ended = finish(child);
+        reader.join();
+        ::close(terminal);
+        EXPECT_EQ(ended.out, interrupted ? "" : verified);
+        EXPECT_EQ(ended.status, interrupted ? 128 + SIGINT : 0);
+        EXPECT_TRUE(shown.starts_with("\r0% \xc2\xb7 0.0 MB of 4.2 MB\x1b[K")) << shown;
+        EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << shown;
+        EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+        std::filesystem::remove(work / "Tessaryn.pkg");
+    }
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -187,6 +190,36 @@ TEST_F(Workflow, TheCacheFolderAndTheFreeSpaceAreCheckedBeforeDownloading) {
     release->installed_bytes = ~std::uint64_t{0};
     EXPECT_EQ(run(Action::Install), "Free up space on your home drive before installing Tessaryn.");
     EXPECT_EQ(server.connections(), 0u);
+}
+
+TEST_F(Workflow, TheCacheFolderIsPrivateFromTheMomentItExists) {
+    // With nothing masked, a folder made first and restricted afterwards would be open to everyone for a
+    // moment, and restricting it changes its attributes where a watch on its parent sees it.
+    serve_installer(false);
+    std::filesystem::create_directories(cache_home);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, cache_home.c_str(), IN_CREATE | IN_ATTRIB), 0);
+    const mode_t previous_mask = umask(0);
+    const auto failure = run(Action::Install);
+    umask(previous_mask);
+    EXPECT_EQ(failure, std::nullopt);
+
+    std::vector<std::uint32_t> changes;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len && std::string(event->name) == "com.brevant.tessaryn.bootstrap")
+                changes.push_back(event->mask & (IN_CREATE | IN_ATTRIB));
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watch);
+    EXPECT_EQ(changes, std::vector<std::uint32_t>{IN_CREATE});
+    struct stat status {};
+    ASSERT_EQ(stat((cache_home / "com.brevant.tessaryn.bootstrap").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
 }
 
 TEST_F(Workflow, AnInstalledLauncherIsOpenedWhateverTheConfiguration) {

@@ -31,6 +31,17 @@ TEST(DesktopEntryProgram, ReadsTheFirstWordOfExecInTheMainGroup) {
         {"[Desktop Entry]\nExec=\n", std::nullopt},
         {"[Desktop Entry]\nExec=/trailing\\\n", std::nullopt},
         {"", std::nullopt},
+        // "%%" is a literal percent sign; any other field code cannot be part of the program.
+        {"[Desktop Entry]\nExec=/opt/100%%.app/L %U\n", "/opt/100%.app/L"},
+        {"[Desktop Entry]\nExec=\"/opt/My %% Games/L\"\n", "/opt/My % Games/L"},
+        {"[Desktop Entry]\nExec=/opt/100%.app/L\n", std::nullopt},
+        {"[Desktop Entry]\nExec=/opt/L%\n", std::nullopt},
+        {"[Desktop Entry]\nExec=%U\n", std::nullopt},
+        // A hidden entry is deleted, wherever the key stands in the group.
+        {"[Desktop Entry]\nHidden=true\nExec=/main\n", std::nullopt},
+        {"[Desktop Entry]\nExec=/main\nHidden = true\n", std::nullopt},
+        {"[Desktop Entry]\nExec=/main\nHidden=false\n", "/main"},
+        {"[Desktop Entry]\nExec=/main\n[Desktop Action New]\nHidden=true\n", "/main"},
     };
     for (const auto& [entry, expected] : cases)
         EXPECT_EQ(desktop_entry_program(entry), expected) << entry;
@@ -84,6 +95,13 @@ TEST_F(Registry, KnowsNoneWithoutABundleAboveTheProgramOrWithAnUnusableEntry) {
     EXPECT_EQ(registered_application(identifier), std::nullopt);
     std::filesystem::remove(data_home / "applications" / (std::string(identifier) + ".desktop"));
     EXPECT_EQ(registered_application(identifier), "/first/T.app");
+}
+
+TEST_F(Registry, AHiddenEntryHidesTheSameEntryInLaterFolders) {
+    write_desktop_entry(first_dir, identifier, program_in("/first/T.app"));
+    write_file(data_home / "applications" / (std::string(identifier) + ".desktop"),
+               "[Desktop Entry]\nType=Application\nExec=" + program_in("/home/T.app") + "\nHidden=true\n");
+    EXPECT_EQ(registered_application(identifier), std::nullopt);
 }
 
 TEST_F(Registry, NearestBundleFolderWins) {

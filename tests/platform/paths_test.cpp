@@ -20,8 +20,10 @@ TEST(HomeFolder, ComesFromHomeElseThePasswordDatabase) {
     }
     const passwd* entry = getpwuid(geteuid());
     ASSERT_NE(entry, nullptr);
+    // A relative HOME counts as none, as a relative XDG variable does.
     for (const std::optional<std::string>& value :
-         {std::optional<std::string>(), std::optional<std::string>("")}) {
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("player"),
+          std::optional<std::string>("./home/player")}) {
         EnvironmentVariable home("HOME", value);
         EXPECT_EQ(home_folder(), entry->pw_dir);
     }

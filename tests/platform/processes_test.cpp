@@ -24,6 +24,7 @@ using namespace quorvel_test;
 using quorvel_ui::run_and_read;
 using quorvel_ui::run_and_wait;
 using quorvel_ui::start_detached;
+using quorvel_ui::start_watched;
 
 // Files in `folder` that no start can turn into a running program, and a path to nothing at all.
 std::vector<std::filesystem::path> unstartable_programs(const std::filesystem::path& folder) {
@@ -197,6 +198,43 @@ TEST(StartedPrograms, HoldOnlyTheStandardStreams) {
     ASSERT_EQ(mkfifo(report.c_str(), 0600), 0);
     ASSERT_TRUE(start_detached(QUORVEL_DESCRIPTOR_LISTER));
     EXPECT_EQ(read_file(report), standard_streams);
+    // The watched program's ending is reported before the call returns.
+    std::filesystem::remove(report);
+    EXPECT_TRUE(start_watched(QUORVEL_DESCRIPTOR_LISTER, {"descriptor_lister"}, std::chrono::seconds(60)));
+    EXPECT_EQ(read_file(report), standard_streams);
+}
+
+TEST(StartWatched, TellsAFailureWithinItsPatienceFromAProgramStillRunning) {
+    TemporaryFolder folder;
+    const auto program = folder.path() / "opener";
+    const auto arguments = folder.path() / "arguments";
+    const std::pair<std::string, bool> cases[] = {
+        {"exit 0", true},
+        {"exit 4", false},
+        {"kill -9 $$", false},
+    };
+    for (const auto& [ending, accepted] : cases) {
+        write_file(program,
+                   "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments.string() + "'\n" + ending + "\n",
+                   executable_permissions);
+        EXPECT_EQ(start_watched(program, {"opener", "https://tessaryn.example/"}, std::chrono::seconds(60)),
+                  accepted)
+            << ending;
+        EXPECT_EQ(read_file(arguments), "https://tessaryn.example/\n") << ending;
+    }
+    for (const auto& unstartable : unstartable_programs(folder.path()))
+        EXPECT_FALSE(start_watched(unstartable, {"opener"}, std::chrono::seconds(60))) << unstartable;
+
+    // Still running when patience runs out: accepted, and left to go on. The named pipe holds it until the
+    // test lets it go.
+    const auto hold = folder.path() / "hold";
+    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+    write_file(program, "#!/bin/sh\nread line < '" + hold.string() + "'\nexit 4\n", executable_permissions);
+    EXPECT_TRUE(start_watched(program, {"opener"}, std::chrono::milliseconds(100)));
+    const int release = open(hold.c_str(), O_WRONLY);
+    ASSERT_GE(release, 0);
+    EXPECT_EQ(write(release, "go\n", 3), 3);
+    close(release);
 }
 
 bool appears_within_seconds(const std::filesystem::path& file, int seconds) {

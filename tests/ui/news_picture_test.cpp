@@ -1,10 +1,11 @@
-// Downloaded news pictures turned into 64 by 64 premultiplied textures: cropping, scaling, the size limit and
-// the formats refused.
+// Downloaded news pictures turned into 64 by 64 premultiplied textures: cropping, scaling, the size limit,
+// the formats refused, and the hostile pictures whose decoding would cost far more than their pixels.
 #include "ui/news_picture.h"
 
 #include "tests/ui/test_pictures.h"
 #include "ui/embedded_assets.h"
-#include "ui/jpeg_huffman_check.h"
+#include "ui/jpeg_check.h"
+#include "ui/png_check.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -98,7 +99,7 @@ TEST(NewsPicture, ProgressiveJpegsAreAccepted) {
     std::ifstream file(QUORVEL_SOURCE_DIR "/tests/ui/pictures/progressive.jpg", std::ios::binary);
     const std::vector<unsigned char> picture((std::istreambuf_iterator<char>(file)), {});
     ASSERT_FALSE(picture.empty());
-    EXPECT_TRUE(quorvel_ui::jpeg_huffman_tables_fit(picture));
+    EXPECT_TRUE(quorvel_ui::jpeg_within_limits(picture));
     EXPECT_TRUE(news_picture_texture(picture));
 }
 
@@ -107,7 +108,7 @@ TEST(NewsPicture, ProgressiveJpegsAreAccepted) {
 TEST(NewsPicture, HuffmanTablesWithTooManyCodesAreRefusedUnread) {
     const auto original = embedded("ui/assets/news-default.jpg");
     ASSERT_TRUE(news_picture_texture(original));
-    ASSERT_TRUE(quorvel_ui::jpeg_huffman_tables_fit(original));
+    ASSERT_TRUE(quorvel_ui::jpeg_within_limits(original));
 
     std::size_t table = 0;
     for (std::size_t i = 2; i + 1 < original.size(); ++i)
@@ -132,16 +133,97 @@ TEST(NewsPicture, HuffmanTablesWithTooManyCodesAreRefusedUnread) {
                        original.end());
         return picture;
     };
-    EXPECT_TRUE(quorvel_ui::jpeg_huffman_tables_fit(with_codes(256)));
+    EXPECT_TRUE(quorvel_ui::jpeg_within_limits(with_codes(256)));
     // A scan may only select tables defined before it: here the picture's first table is renamed away.
     auto undefined_table = original;
     undefined_table[table + 4] = 0x03;
-    EXPECT_FALSE(quorvel_ui::jpeg_huffman_tables_fit(undefined_table));
+    EXPECT_FALSE(quorvel_ui::jpeg_within_limits(undefined_table));
     EXPECT_FALSE(news_picture_texture(undefined_table));
     const auto hostile = with_codes(257);
-    EXPECT_FALSE(quorvel_ui::jpeg_huffman_tables_fit(hostile));
+    EXPECT_FALSE(quorvel_ui::jpeg_within_limits(hostile));
     EXPECT_FALSE(news_picture_texture(hostile));
     EXPECT_FALSE(news_picture_texture(with_codes(16 * 255)));
+}
+
+// Every colour type, bit depth and interlacing takes exactly the data its rows need, and a little padding;
+// whatever more there is would only grow the decoder's buffer.
+TEST(NewsPicture, ImageDataBeyondWhatTheRowsNeedIsRefused) {
+    struct Format {
+        int colour_type;
+        std::vector<int> depths;
+    };
+    const Format formats[] = {
+        {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    constexpr std::size_t padding = 64 * 1024;
+    for (const auto& [colour_type, depths] : formats)
+        for (const int depth : depths)
+            for (const bool interlaced : {false, true})
+                for (const auto& [width, height] : {std::pair{1, 1}, {7, 5}, {33, 17}}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "colour " << colour_type << ", depth " << depth
+                                 << (interlaced ? ", interlaced " : ", ") << width << "x" << height);
+                    const auto picture = [&](std::size_t extra) {
+                        return quorvel_test::png_uniform(width, height, colour_type, depth, interlaced, 1,
+                                                         extra);
+                    };
+                    EXPECT_TRUE(news_picture_texture(picture(0)));
+                    EXPECT_TRUE(quorvel_ui::png_within_limits(picture(padding)));
+                    EXPECT_FALSE(quorvel_ui::png_within_limits(picture(padding + 1)));
+                }
+}
+
+TEST(NewsPicture, PicturesWhoseDataInflatesFarBeyondTheirHeaderAreRefused) {
+    // Rows of 1 + 2048 bytes each, then the padding allowed.
+    constexpr std::uint64_t rows = 2048 * 2049;
+    EXPECT_TRUE(news_picture_texture(quorvel_test::png_inflating_to(2048, 2048, rows)));
+    EXPECT_TRUE(news_picture_texture(quorvel_test::png_inflating_to(2048, 2048, rows + 64 * 1024)));
+    EXPECT_FALSE(news_picture_texture(quorvel_test::png_inflating_to(2048, 2048, rows + 64 * 1024 + 1)));
+    // A single pixel whose data inflates to 256 MiB: the decoder would hold all of it.
+    EXPECT_FALSE(news_picture_texture(quorvel_test::png_inflating_to(1, 1, 256 << 20)));
+    // Data that does not inflate at all.
+    auto broken = quorvel_test::png_grey(4, 4, 7);
+    broken[41 + 2] ^= 0xFF; // the first deflate block's header, after the chunk head and the zlib header
+    EXPECT_FALSE(quorvel_ui::png_within_limits(broken));
+}
+
+// Each scan costs a pass over the blocks of every component it covers, data or not.
+TEST(NewsPicture, JpegsOfMoreScansThanAPictureNeedsAreRefused) {
+    const int limit = quorvel_ui::jpeg_max_progressive_component_scans;
+    struct Case {
+        int components;
+        int scans; // after the first, which covers every component
+        bool ac;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {1, limit - 1, false, true},     {1, limit, false, false},        {1, limit - 1, true, true},
+        {1, limit, true, false},         {3, limit / 3 - 1, false, true}, {3, limit / 3, false, false},
+        {4, limit / 4 - 1, false, true}, {4, limit / 4, false, false},    {1, 2000, false, false},
+    };
+    for (const auto& [components, scans, ac, accepted] : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << components << " components, " << scans << (ac ? " AC" : " DC") << " scans");
+        const auto picture = quorvel_test::jpeg_empty_scans(256, 256, components, scans, ac);
+        EXPECT_EQ(quorvel_ui::jpeg_within_limits(picture), accepted);
+        EXPECT_EQ(news_picture_texture(picture).has_value(), accepted);
+    }
+
+    // A sequential picture covers each component once: the same scan again is refused.
+    const auto baseline = quorvel_test::jpeg_rgb(32, 32, [](int x, int y) {
+        return Pixel{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 8), 40};
+    });
+    ASSERT_TRUE(news_picture_texture(baseline));
+    std::size_t scan = 0;
+    for (std::size_t i = 2; i + 1 < baseline.size(); ++i)
+        if (baseline[i] == 0xFF && baseline[i + 1] == 0xDA) {
+            scan = i;
+            break;
+        }
+    ASSERT_NE(scan, 0u);
+    auto twice = baseline;
+    twice.insert(twice.end() - 2, baseline.begin() + static_cast<long>(scan), baseline.end() - 2);
+    EXPECT_FALSE(quorvel_ui::jpeg_within_limits(twice));
+    EXPECT_FALSE(news_picture_texture(twice));
 }
 
 } // namespace

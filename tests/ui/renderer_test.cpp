@@ -4,6 +4,7 @@
 
 #include "tests/support/gl_test_window.h"
 #include "tests/ui/test_pictures.h"
+#include "ui/news_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,13 @@
 namespace {
 
 using quorvel_test::Pixel;
+
+// The texture the news worker makes of a picture.
+std::vector<unsigned char> texture_of(const std::vector<unsigned char>& picture) {
+    auto texture = quorvel_ui::news_picture_texture(picture);
+    EXPECT_TRUE(texture);
+    return texture ? std::move(*texture) : std::vector<unsigned char>(quorvel_ui::news_texture_bytes);
+}
 
 class RendererTest : public testing::Test {
 protected:
@@ -62,7 +70,7 @@ TEST_F(RendererTest, NewsTextureExistsOnlyOnceStoredAndShowsPremultipliedColour)
     EXPECT_EQ(renderer.LoadTexture(dimensions, key), 0u);
 
     const auto picture = quorvel_test::png_rgba(300, 200, [](int, int) { return Pixel{200, 100, 50, 128}; });
-    ASSERT_TRUE(renderer.store_news_picture(key, picture));
+    renderer.store_news_texture(key, texture_of(picture));
     const Rml::TextureHandle texture = renderer.LoadTexture(dimensions, key);
     ASSERT_NE(texture, 0u);
     EXPECT_EQ(dimensions, (Rml::Vector2i{64, 64}));
@@ -73,20 +81,18 @@ TEST_F(RendererTest, NewsTextureExistsOnlyOnceStoredAndShowsPremultipliedColour)
     EXPECT_EQ(renderer.LoadTexture(dimensions, "ui/news-images/1.png"), 0u);
 }
 
-TEST_F(RendererTest, RefusedPictureLeavesTheStoredTextureAsItWas) {
+TEST_F(RendererTest, AStoredTextureReplacesTheEarlierOneUnderItsKeyOnly) {
     const std::string key = "ui/news-images/3.png";
-    ASSERT_TRUE(renderer.store_news_picture(key, quorvel_test::png_rgba(8, 8, [](int, int) {
-                                                return Pixel{0, 0, 255, 255};
-                                            })));
-    EXPECT_FALSE(renderer.store_news_picture(key, quorvel_test::png_grey(3000, 2000, 255)));
-    EXPECT_FALSE(renderer.store_news_picture("ui/news-images/4.png", {}));
+    renderer.store_news_texture(key, texture_of(quorvel_test::png_rgba(8, 8, [](int, int) {
+                                    return Pixel{0, 0, 255, 255};
+                                })));
     Rml::Vector2i dimensions;
     EXPECT_EQ(renderer.LoadTexture(dimensions, "ui/news-images/4.png"), 0u);
     Rml::TextureHandle texture = renderer.LoadTexture(dimensions, key);
     EXPECT_EQ(draw(texture), (quorvel_test::Rgba{0, 0, 255, 255}));
     renderer.ReleaseTexture(texture);
 
-    ASSERT_TRUE(renderer.store_news_picture(key, quorvel_test::png_grey(8, 8, 255)));
+    renderer.store_news_texture(key, texture_of(quorvel_test::png_grey(8, 8, 255)));
     texture = renderer.LoadTexture(dimensions, key);
     EXPECT_EQ(draw(texture), (quorvel_test::Rgba{255, 255, 255, 255}));
     renderer.ReleaseTexture(texture);

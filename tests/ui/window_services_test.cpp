@@ -1,5 +1,6 @@
 // The window's desktop services on Linux, run against real programs of the test's own put first on PATH:
-// a zenity that answers with a folder or cancels, and an xdg-open that passes on the address it was given.
+// a zenity that answers with a folder or cancels, and an xdg-open that passes on the address it was given or
+// fails.
 #include "tests/ui/presenter_fixture.h"
 
 #include "platform/window_services.h"
@@ -8,7 +9,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 namespace presenter_test {
 namespace {
@@ -83,7 +83,6 @@ TEST(FolderChooser, NamesThatAreNotTextThrowTheConversionError) {
 TEST_F(PresenterTest, ViewOnWebsiteHandsTheArticlesAddressToTheBrowser) {
     FakePrograms programs;
     const std::filesystem::path opened = programs.file("opened");
-    ASSERT_EQ(mkfifo(opened.c_str(), 0600), 0);
     programs.add("xdg-open", "printf '%s' \"$1\" > '" + opened.string() + "'\n");
     std::vector<quorvel_ui::NewsItem> items(2);
     items[0].title = L"Four";
@@ -92,11 +91,24 @@ TEST_F(PresenterTest, ViewOnWebsiteHandsTheArticlesAddressToTheBrowser) {
     items[1].url = L"https://tessaryn.example/news/5";
     impl.show_news(std::move(items));
 
+    // xdg-open has ended, and written the address, by the time its acceptance is known.
     EXPECT_TRUE(impl.open_article("news-open-0"));
-    // Opening the pipe waits for the program to open its end; no clock is involved.
     EXPECT_EQ(read_all(opened), "https://tessaryn.example/news/4?x=1&y=\xC3\xA9");
     EXPECT_TRUE(quorvel_ui::open_url("https://tessaryn.example/"));
     EXPECT_EQ(read_all(opened), "https://tessaryn.example/");
+}
+
+TEST(OpenUrl, ReportsWhetherXdgOpenTookTheAddress) {
+    const std::pair<std::string, bool> cases[] = {
+        {"exit 0\n", true}, {"exit 4\n", false}, {"kill -9 $$\n", false}};
+    for (const auto& [script, accepted] : cases) {
+        FakePrograms programs;
+        programs.add("xdg-open", script);
+        EXPECT_EQ(quorvel_ui::open_url("https://tessaryn.example/"), accepted) << script;
+    }
+    const TemporaryFolder empty;
+    const EnvironmentVariable path("PATH", empty.path().string());
+    EXPECT_FALSE(quorvel_ui::open_url("https://tessaryn.example/"));
 }
 
 TEST(WindowFrame, DoesNothingWithoutAWindow) {

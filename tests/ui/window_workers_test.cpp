@@ -1,7 +1,8 @@
 // The window's server and news workers in a running session, against a real HTTPS server on loopback that
 // answers as the official website: the first server poll shown, the articles and their pictures shown, a
 // picture address fetched once for all the articles sharing it, and at most four pictures waiting while the
-// main thread is held up; closing while the website never answers.
+// main thread is held up; hostile pictures refused and the others decoded off the main thread; closing while
+// the website never answers.
 #include "tests/support/tls_test_server.h"
 #include "tests/ui/session_support.h"
 #include "tests/ui/test_pictures.h"
@@ -9,8 +10,12 @@
 
 #include "official_website.h"
 
+#include <SDL.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -115,8 +120,13 @@ TEST(ServerWorker, TheFirstPollShowsTheServersState) {
         Window::Impl& impl = window.implementation();
         EXPECT_EQ(window.run([&](Window& owner, Action) {
             wait_until([&] {
-                return website.requests_for("/launcher/server_status.asp") == 1 &&
-                       !impl.pending_server_state && shown(impl, "server-label") == label;
+                // The server worker writes the slot under the window's lock.
+                const bool applied = [&] {
+                    const std::lock_guard lock(impl.window_mutex);
+                    return !impl.pending_server_state;
+                }();
+                return website.requests_for("/launcher/server_status.asp") == 1 && applied &&
+                       shown(impl, "server-label") == label;
             });
             owner.finish(0);
         }),
@@ -193,6 +203,62 @@ TEST(NewsWorker, HoldsTheFifthPictureWhileFourWaitForTheMainThread) {
     EXPECT_EQ(sources,
               (std::vector<std::string>{"news-images/0.png", "news-images/1.png", "news-images/2.png",
                                         "news-images/3.png", "news-images/4.png"}));
+}
+
+// Pictures that would take the decoder seconds are refused, and the others are decoded on the news worker:
+// meanwhile the frame loop keeps passing, and a close request ends the session at once.
+TEST(NewsWorker, TheWindowKeepsDrawingAndClosesPromptlyWhilePicturesAreDecoded) {
+    constexpr int articles = 40;
+    // Thousands of empty scans (seconds for the decoder), and a picture that decodes, slowly, within limits.
+    const auto hostile = quorvel_test::jpeg_empty_scans(2048, 2048, 3, 2000);
+    const auto heavy = quorvel_test::jpeg_empty_scans(2048, 2048, 3, 20);
+    std::vector<std::string> pictures;
+    for (int k = 0; k < articles; ++k)
+        pictures.push_back("/uploads/" + std::to_string(k) + ".jpg");
+    std::atomic<int> served{0};
+    TlsTestServer website([&](const HttpRequest& request, HttpConnection& connection) {
+        if (request.target == "/launcher/news.asp") {
+            connection.write(http_response(200, feed_of(pictures)));
+        } else if (request.target.starts_with("/uploads/")) {
+            const auto& bytes = std::stoi(request.target.substr(9)) % 2 ? heavy : hostile;
+            ++served;
+            connection.write(http_response(200, std::string(bytes.begin(), bytes.end())));
+        } else {
+            connection.write(http_response(200, "Online"));
+        }
+    });
+    quorvel_test::SeamSettings seam;
+    seam.use_official_host(website);
+    Window window(L"", true, quorvel_ui::DefaultNewsUrl);
+    Window::Impl& impl = window.implementation();
+    std::chrono::steady_clock::duration slowest_pass{};
+    std::chrono::steady_clock::time_point asked;
+    int shown_pictures = 0;
+    EXPECT_EQ(window.run([&](Window& owner, Action) {
+        owner.publish({quorvel_ui::StatusKind::ReadyToInstall, L"Ready", L"", -1, L""});
+        wait_for_kind(impl, quorvel_ui::StatusKind::ReadyToInstall);
+        // Round trips to the main thread while the pictures arrive and are decoded.
+        // The ninth picture served is a hostile one, which the worker takes next.
+        while (served < 9) {
+            const auto start = std::chrono::steady_clock::now();
+            shown_pictures = on_main([&] {
+                int count = 0;
+                for (std::size_t k = 0; k < impl.news_items.size(); ++k)
+                    count += source_of(impl, k) != default_picture;
+                return count;
+            });
+            slowest_pass = std::max(slowest_pass, std::chrono::steady_clock::now() - start);
+        }
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        asked = std::chrono::steady_clock::now();
+        SDL_PushEvent(&quit);
+    }),
+              0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_LT(slowest_pass, std::chrono::milliseconds(500));
+    EXPECT_GT(shown_pictures, 0);
+    EXPECT_LT(served, articles);
 }
 
 // Closing the window cancels the website requests in flight: the workers are joined at once instead of after

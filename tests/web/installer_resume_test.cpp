@@ -331,6 +331,9 @@ TEST_F(ResumeTest, AStopEndsTheTransferPromptlyAndKeepsThePartialFile) {
     std::atomic<bool> stop{false};
     behaviour = [&](const HttpRequest& request, HttpConnection& connection) {
         connection.write(head_and(file_response(request, {body, "\"v1\""}), half));
+        std::error_code error;
+        while (std::filesystem::file_size(folder.path() / ".Tessaryn.pkg.part", error) != half)
+            std::this_thread::yield();
         stop = true;
         connection.wait_for_stop(std::chrono::seconds(30));
     };

@@ -1,6 +1,7 @@
-// Walks a JPEG's markers the way the decoder consumes them, checking every Huffman table segment (DHT) and
-// that each scan (SOS) only selects tables defined before it; pairs with jpeg_huffman_check.h.
-#include "ui/jpeg_huffman_check.h"
+// Walks a JPEG's markers the way the decoder consumes them, checking every Huffman table segment (DHT), that
+// each scan (SOS) only selects tables defined before it, and how many scans there are; pairs with
+// jpeg_check.h.
+#include "ui/jpeg_check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -78,8 +79,9 @@ bool huffman_segment_fits(Cursor& cursor, DefinedTables& defined) {
 }
 
 // A scan decodes DC coefficients unless it only refines them, and AC coefficients unless it is a DC scan of
-// a progressive picture; the decoder would read whatever memory an undefined table holds.
-bool scan_tables_defined(Cursor& cursor, const DefinedTables& defined, bool progressive) {
+// a progressive picture; the decoder would read whatever memory an undefined table holds. Returns how many
+// components the scan covers, 0 when its header is malformed or a table is missing.
+unsigned scan_components(Cursor& cursor, const DefinedTables& defined, bool progressive) {
     const unsigned length = cursor.next16();
     const unsigned components = cursor.next();
     unsigned char selectors[4] = {};
@@ -93,21 +95,21 @@ bool scan_tables_defined(Cursor& cursor, const DefinedTables& defined, bool prog
     cursor.next();
     const unsigned successive_high = cursor.next() >> 4;
     if (components < 1 || components > 4 || length != 6 + 2 * components)
-        return false;
+        return 0;
     const bool needs_dc = spectral_start == 0 && successive_high == 0;
     const bool needs_ac = !progressive || spectral_start > 0;
     for (unsigned i = 0; i < components; ++i) {
         const unsigned dc = selectors[i] >> 4;
         const unsigned ac = selectors[i] & 15;
         if (dc > 3 || ac > 3 || (needs_dc && !defined.dc[dc]) || (needs_ac && !defined.ac[ac]))
-            return false;
+            return 0;
     }
-    return true;
+    return components;
 }
 
 } // namespace
 
-bool jpeg_huffman_tables_fit(std::span<const unsigned char> bytes) {
+bool jpeg_within_limits(std::span<const unsigned char> bytes) {
     // Like every marker, the first may be preceded by any number of 0xFF fill bytes.
     std::size_t start = 0;
     while (start < bytes.size() && bytes[start] == marker_prefix)
@@ -117,6 +119,7 @@ bool jpeg_huffman_tables_fit(std::span<const unsigned char> bytes) {
     Cursor cursor(bytes.subspan(start + 1));
     DefinedTables defined;
     bool progressive = false;
+    unsigned component_scans = 0;
     while (!cursor.at_end()) {
         if (cursor.next() != marker_prefix)
             continue;
@@ -133,7 +136,11 @@ bool jpeg_huffman_tables_fit(std::span<const unsigned char> bytes) {
             continue;
         }
         if (marker == start_of_scan) {
-            if (!scan_tables_defined(cursor, defined, progressive))
+            const unsigned components = scan_components(cursor, defined, progressive);
+            component_scans += components;
+            if (components == 0 ||
+                component_scans > static_cast<unsigned>(progressive ? jpeg_max_progressive_component_scans
+                                                                    : jpeg_max_sequential_component_scans))
                 return false;
             cursor.skip_entropy_coded_data();
             continue;
