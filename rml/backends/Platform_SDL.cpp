@@ -105,6 +105,10 @@ Rml::Input::KeyIdentifier ConvertKey(int sdl_key) {
         return Rml::Input::KI_END;
     case SDLK_ESCAPE:
         return Rml::Input::KI_ESCAPE;
+    case SDLK_INSERT:
+        return Rml::Input::KI_INSERT;
+    case SDLK_v:
+        return Rml::Input::KI_V;
     default:
         return Rml::Input::KI_UNKNOWN;
     }

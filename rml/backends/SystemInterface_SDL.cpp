@@ -1,4 +1,4 @@
-// SDL 2 clock, cursors and text input for the engine; pairs with SystemInterface_SDL.h.
+// SDL 2 clock, cursors, text input and clipboard for the engine; pairs with SystemInterface_SDL.h.
 #include "rml/backends/SystemInterface_SDL.h"
 
 #include <SDL.h>
@@ -48,4 +48,11 @@ void SystemInterface_SDL::ActivateKeyboard(Rml::Vector2f caret_position, float l
 
 void SystemInterface_SDL::DeactivateKeyboard() {
     SDL_StopTextInput();
+}
+
+void SystemInterface_SDL::GetClipboardText(Rml::String& text) {
+    // SDL gives an empty string, never null, when the clipboard holds no text.
+    char* clipboard = SDL_GetClipboardText();
+    text = clipboard ? clipboard : "";
+    SDL_free(clipboard);
 }

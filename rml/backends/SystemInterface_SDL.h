@@ -1,5 +1,6 @@
 // The engine's system interface over SDL 2: the clock from SDL's performance counter, the `cursor` property
-// as SDL system cursors, and SDL text input while a text field has focus. Pairs with an SDL window.
+// as SDL system cursors, SDL text input while a text field has focus, and SDL's clipboard. Pairs with an SDL
+// window.
 #pragma once
 
 #include "rml/core/SystemInterface.h"
@@ -21,6 +22,7 @@ public:
     void SetMouseCursor(const Rml::String& cursor_name) override;
     void ActivateKeyboard(Rml::Vector2f caret_position, float line_height) override;
     void DeactivateKeyboard() override;
+    void GetClipboardText(Rml::String& text) override;
 
 private:
     SDL_Window* window;

@@ -1,6 +1,7 @@
 // Documents of a context (loading from RML with the head's title and linked style sheets), the update that
 // runs animations, styles and layout, and the input entry points (hover chain, :active, focus, clicks,
-// wheel scrolling, keyboard). Pairs with Context.h.
+// wheel scrolling, keyboard, pasting); text fields edit themselves (ElementFormControlInput.h). Pairs with
+// Context.h.
 #include "rml/core/Context.h"
 
 #include "rml/core/Core.h"
@@ -104,25 +105,6 @@ void collect_focusable(Element& element, std::vector<Element*>& out) {
 ElementFormControlInput* text_field(Element* element) {
     auto* input = dynamic_cast<ElementFormControlInput*>(element);
     return input && input->GetType() == "text" && !input->IsDisabled() ? input : nullptr;
-}
-
-// The byte offset of the code point before / after `caret` in UTF-8 text.
-std::size_t previous_code_point(const String& text, std::size_t caret) {
-    if (caret == 0)
-        return 0;
-    --caret;
-    while (caret > 0 && (static_cast<unsigned char>(text[caret]) & 0xC0) == 0x80)
-        --caret;
-    return caret;
-}
-
-std::size_t next_code_point(const String& text, std::size_t caret) {
-    if (caret >= text.size())
-        return text.size();
-    ++caret;
-    while (caret < text.size() && (static_cast<unsigned char>(text[caret]) & 0xC0) == 0x80)
-        ++caret;
-    return caret;
 }
 
 } // namespace
@@ -232,6 +214,7 @@ ElementDocument* Context::GetDocument(const String& id) const {
 bool Context::Update() {
     SystemInterface* system = GetSystemInterface();
     const double now = system ? system->GetElapsedTime() : 0;
+    update_time = now;
     animating = false;
     bool layout = layout_needed;
     for (const auto& document : documents) {
@@ -260,6 +243,8 @@ double Context::GetNextUpdateDelay() const {
     for (const auto& document : documents)
         if (StyleEngine::is_dirty(*document))
             return 0;
+    if (const ElementFormControlInput* field = text_field(focus))
+        return field->GetCaretBlinkDelay(update_time);
     return std::numeric_limits<double>::infinity();
 }
 
@@ -307,21 +292,25 @@ bool Context::set_focus(Element* element) {
     focus = element;
     if (previous) {
         previous->SetPseudoClass(PseudoClass::Focus, false);
-        if (text_field(previous))
+        if (text_field(previous)) {
             if (SystemInterface* system = GetSystemInterface())
                 system->DeactivateKeyboard();
+            // Without the focus a field shows the start of its value again.
+            layout_needed = true;
+        }
         previous->DispatchEvent("blur");
     }
     // A blur listener may have removed the element or moved the focus elsewhere.
     if (!element || focus != element)
         return focus == element;
     element->SetPseudoClass(PseudoClass::Focus, true);
-    caret = element->GetAttribute("value").size();
-    if (text_field(element))
+    if (auto* field = text_field(element)) {
+        field->SetCaretOffset(field->GetValue().size());
         if (SystemInterface* system = GetSystemInterface())
             system->ActivateKeyboard(
                 element->GetLayoutBox().content_position(),
                 element->GetComputedValues().line_height.resolve(element->GetComputedValues().font_size));
+    }
     element->DispatchEvent("focus");
     return true;
 }
@@ -372,9 +361,14 @@ bool Context::ProcessMouseButtonDown(int button_index, int) {
         while (focusable && !is_focusable(*focusable))
             focusable = focusable->GetParentNode();
         set_focus(focusable);
+        // A press inside the focused text field puts the caret there.
+        if (auto* field = text_field(focus); field && is_within(hover, field))
+            field->SetCaretFromPoint(static_cast<float>(mouse_position.x));
+        // As in a browser, a disabled control and its content are never :active; what holds them still is.
         active = hover;
         for (Element* e = active; e; e = e->GetParentNode())
-            e->SetPseudoClass(PseudoClass::Active, true);
+            if (!is_disabled(*e))
+                e->SetPseudoClass(PseudoClass::Active, true);
     }
     if (hover)
         hover->DispatchEvent("mousedown", {{"button", std::to_string(button_index)}});
@@ -445,44 +439,17 @@ bool Context::ProcessKeyDown(Input::KeyIdentifier key_identifier, int key_modifi
     if (!focus)
         return true;
     if (auto* field = text_field(focus)) {
-        String value = field->GetValue();
-        caret = std::min(caret, value.size());
-        const std::size_t before = caret;
-        bool changed = false;
-        switch (key_identifier) {
-        case Input::KI_BACK:
-            if (caret > 0) {
-                caret = previous_code_point(value, caret);
-                value.erase(caret, before - caret);
-                changed = true;
-            }
-            break;
-        case Input::KI_DELETE:
-            if (caret < value.size()) {
-                value.erase(caret, next_code_point(value, caret) - caret);
-                changed = true;
-            }
-            break;
-        case Input::KI_LEFT:
-            caret = previous_code_point(value, caret);
-            break;
-        case Input::KI_RIGHT:
-            caret = next_code_point(value, caret);
-            break;
-        case Input::KI_HOME:
-            caret = 0;
-            break;
-        case Input::KI_END:
-            caret = value.size();
-            break;
-        default:
-            return true;
+        const bool paste = (key_identifier == Input::KI_V && (key_modifier_state & Input::KM_CTRL)) ||
+                           (key_identifier == Input::KI_INSERT && (key_modifier_state & Input::KM_SHIFT));
+        if (paste) {
+            String clipboard;
+            if (SystemInterface* system = GetSystemInterface())
+                system->GetClipboardText(clipboard);
+            field->InsertText(clipboard);
+            return false;
         }
-        if (changed) {
-            field->SetValue(value);
-            field->DispatchEvent("change", {{"value", value}});
-        }
-        return false;
+        // Keys the field has no use for (Return, Escape...) are left to the application.
+        return !field->ProcessEditKey(key_identifier);
     }
     const bool presses = key_identifier == Input::KI_RETURN || key_identifier == Input::KI_NUMPADENTER ||
                          key_identifier == Input::KI_SPACE;
@@ -497,12 +464,7 @@ bool Context::ProcessTextInput(const String& text) {
     auto* field = text_field(focus);
     if (!field || text.empty())
         return true;
-    String value = field->GetValue();
-    caret = std::min(caret, value.size());
-    value.insert(caret, text);
-    caret += text.size();
-    field->SetValue(value);
-    field->DispatchEvent("change", {{"value", value}});
+    field->InsertText(text);
     return false;
 }
 

@@ -46,13 +46,13 @@ public:
     // documents.
     bool Update();
     // Seconds until the next Update is needed: 0 while something animates or a change waits for its style
-    // pass, otherwise std::numeric_limits<double>::infinity() ("never": nothing will change until input or
-    // an API call).
+    // pass; while a text field has the focus, at most the time until its caret next blinks; otherwise
+    // std::numeric_limits<double>::infinity() ("never": nothing will change until input or an API call).
     double GetNextUpdateDelay() const;
 
     // Draws the shown documents as the last Update laid them out, through the render interface: between the
-    // renderer's begin and end of a frame. Geometry is compiled once per element and rebuilt only when its
-    // style or layout changes.
+    // renderer's begin and end of a frame; the focused text field's caret as it blinks at that Update.
+    // Geometry is compiled once per element and rebuilt only when its style or layout changes.
     void Render();
 
     RenderInterface* GetRenderInterface() const { return render_interface; }
@@ -75,6 +75,7 @@ public:
 private:
     friend class Element;
     friend class ElementDocument;
+    friend class ElementFormControlInput;
 
     // Keeps hover, focus and active pointers valid when a subtree leaves its document.
     void on_element_removed(Element* element);
@@ -97,7 +98,7 @@ private:
     bool mouse_inside = false; // between a mouse move and a mouse leave
     String cursor;
     scrolling::SliderDrag slider_drag;
-    std::size_t caret = 0; // byte offset of the caret in the focused text field's value
+    double update_time = 0; // the system interface's clock at the last Update
     bool animating = false;
     bool layout_needed = true;
 };

@@ -5,6 +5,7 @@
 
 #include "rml/core/Element.h"
 #include "rml/core/ElementDocument.h"
+#include "rml/core/ElementFormControlInput.h"
 #include "rml/core/ElementGeometry.h"
 #include "rml/core/GlyphAtlas.h"
 #include "rml/core/RenderInterface.h"
@@ -126,6 +127,8 @@ void Context::Render() {
     }
     if (scissor)
         render_interface->EnableScissorRegion(false);
+    if (auto* field = dynamic_cast<ElementFormControlInput*>(focus))
+        field->RenderCaret(*render_interface, field->IsCaretVisible(update_time));
 }
 
 } // namespace Rml

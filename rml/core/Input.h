@@ -18,6 +18,8 @@ enum KeyIdentifier : int {
     KI_END,
     KI_ESCAPE,
     KI_NUMPADENTER,
+    KI_INSERT,
+    KI_V, // with Ctrl, as Shift with Insert, pastes into a text field
 };
 
 enum KeyModifier : int {

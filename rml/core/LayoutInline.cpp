@@ -137,6 +137,18 @@ private:
                           !holds_one_line(node);
         const bool break_word = style.word_break != WordBreak::Normal;
         const std::string_view text = node.GetText();
+        if (holds_one_line(node)) {
+            // A text field shows its value as typed, spaces and all, so that the caret lies where it is.
+            if (!text.empty()) {
+                Fragment value = fragment_of(Fragment::Kind::Word, &node, text);
+                value.font = font;
+                value.width = state.fonts.GetStringWidth(text_style.font.handle, text, style.letter_spacing);
+                value.wrap = false;
+                fragments.push_back(value);
+                after_space = false;
+            }
+            return;
+        }
         std::size_t offset = 0;
         while (offset < text.size()) {
             if (is_white_space_byte(text[offset])) {

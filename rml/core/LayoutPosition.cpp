@@ -1,6 +1,7 @@
 // The position pass: lays out absolutely positioned boxes against their containing block, then turns every
 // box's parent-relative position into context coordinates, applying relative offsets, translateX, scroll
 // offsets and the clipping of overflow and `clip: always`. Pairs with LayoutDetails.h.
+#include "rml/core/ElementFormControlInput.h"
 #include "rml/core/LayoutDetails.h"
 
 #include <algorithm>
@@ -112,6 +113,15 @@ void place_contents(LayoutState& state, Element& element, const Frame& frame) {
         box.scroll_top = std::clamp(box.scroll_top, 0.0f, box.scroll_height - box.content_size().y);
         inner.scroll = {0, -box.scroll_top};
     }
+    // A text field shows its value inside its content box, scrolled sideways to keep the caret in view.
+    if (has_tag(element, "input"))
+        if (auto* field = dynamic_cast<ElementFormControlInput*>(&element);
+            field && field->GetType() == "text") {
+            const Rectangle content{box.content_position(), box.content_size()};
+            inner.clip = inner.clipped ? intersect(inner.clip, content) : content;
+            inner.clipped = true;
+            inner.scroll.x = -field->UpdateScroll(state.fonts, content.size.x);
+        }
     for (int i = 0; i < element.GetNumChildren(); ++i)
         place(state, *element.GetChild(i), inner);
 }

@@ -20,4 +20,8 @@ void SystemInterface::ActivateKeyboard(Vector2f, float) {}
 
 void SystemInterface::DeactivateKeyboard() {}
 
+void SystemInterface::GetClipboardText(String& text) {
+    text.clear();
+}
+
 } // namespace Rml

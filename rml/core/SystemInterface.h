@@ -1,4 +1,5 @@
-// What the engine needs from the platform: a clock, path joining, the mouse cursor and the text keyboard.
+// What the engine needs from the platform: a clock, path joining, the mouse cursor, the text keyboard and the
+// clipboard.
 #pragma once
 
 #include "rml/core/Types.h"
@@ -22,6 +23,9 @@ public:
     // A text field took or lost focus.
     virtual void ActivateKeyboard(Vector2f caret_position, float line_height);
     virtual void DeactivateKeyboard();
+
+    // The clipboard's text in UTF-8, for pasting into a text field; the default leaves `text` empty.
+    virtual void GetClipboardText(String& text);
 };
 
 } // namespace Rml

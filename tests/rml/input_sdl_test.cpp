@@ -8,6 +8,7 @@
 #include "rml/core/ElementScroll.h"
 #include "rml/core/Event.h"
 #include "rml/core/EventListener.h"
+#include "rml/core/FontEngine.h"
 #include "tests/rml/headless_engine.h"
 #include "tests/rml/launcher_files.h"
 #include "tests/support/gl_test_window.h"
@@ -194,6 +195,7 @@ protected:
         return targets;
     }
     // Thirty articles in the news list, laid out; the content panel then scrolls.
+    Rml::ElementFormControlInput& focused_field(const String& value);
     Element& show_thirty_articles() {
         String markup;
         for (int i = 0; i < 30; ++i)
@@ -357,6 +359,105 @@ TEST_F(InputTest, TypingIntoTheInstallPathChangesItsValueAndSendsChangeEachTime)
     EXPECT_EQ(field.GetValue(), "gaxme1");
 }
 
+// The folder field shown and given the focus by a click, holding `value` with the caret at its end.
+Rml::ElementFormControlInput& InputTest::focused_field(const String& value) {
+    by_id("install-panel").SetProperty("display", "block");
+    context->Update();
+    auto& field = dynamic_cast<Rml::ElementFormControlInput&>(by_id("install-path"));
+    click("install-path");
+    field.SetValue(value);
+    context->Update();
+    listener.heard.clear();
+    return field;
+}
+
+TEST_F(InputTest, EditingKeysWorkOnWholeCodePoints) {
+    const String euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E", e_acute = "\xC3\xA9";
+    const struct {
+        String start;
+        std::vector<KeySym> keys;
+        String value;
+        std::size_t caret;
+        std::size_t changes;
+    } cases[] = {
+        {"a" + euro + "b", {XK_Left, XK_BackSpace}, "ab", 1, 1},
+        {"a" + euro + "b", {XK_Home, XK_Right, XK_Delete}, "ab", 1, 1},
+        {clef + "x", {XK_Left, XK_Left, XK_Delete}, "x", 0, 1},
+        {e_acute + "/" + e_acute, {XK_BackSpace, XK_BackSpace, XK_BackSpace}, "", 0, 3},
+        {"abc", {XK_Home, XK_Left, XK_BackSpace, XK_End, XK_Right, XK_Delete}, "abc", 3, 0},
+        {"path", {XK_Home, XK_Right, XK_Right, XK_End, XK_Left, XK_BackSpace}, "pah", 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        Rml::ElementFormControlInput& field = focused_field(c.start);
+        for (const KeySym key : c.keys)
+            press(key);
+        EXPECT_EQ(field.GetValue(), c.value);
+        EXPECT_EQ(field.GetCaretOffset(), c.caret);
+        ASSERT_EQ(listener.heard.size(), c.changes);
+        if (c.changes > 0) {
+            EXPECT_EQ(listener.heard.back().type, "change");
+            EXPECT_EQ(listener.heard.back().value, c.value);
+        }
+    }
+}
+
+TEST_F(InputTest, CtrlVAndShiftInsertPasteTheClipboardAsOneLine) {
+    Rml::ElementFormControlInput& field = focused_field("A:");
+    ASSERT_EQ(SDL_SetClipboardText("/mnt/games\nlibrary\r\n"), 0) << SDL_GetError();
+    key(XK_Control_L, true);
+    press(XK_v);
+    key(XK_Control_L, false);
+    EXPECT_EQ(field.GetValue(), "A:/mnt/gameslibrary");
+    press(XK_Home);
+    key(XK_Shift_L, true);
+    press(XK_Insert);
+    key(XK_Shift_L, false);
+    EXPECT_EQ(field.GetValue(), "/mnt/gameslibraryA:/mnt/gameslibrary");
+    EXPECT_EQ(field.GetCaretOffset(), String("/mnt/gameslibrary").size());
+    std::vector<String> changes;
+    for (const Heard& heard : listener.heard)
+        changes.push_back(heard.type + " " + heard.value);
+    EXPECT_EQ(changes, (std::vector<String>{"change A:/mnt/gameslibrary",
+                                            "change /mnt/gameslibraryA:/mnt/gameslibrary"}));
+
+    // Without Ctrl, v is typed.
+    press(XK_End);
+    press(XK_v);
+    EXPECT_EQ(field.GetValue(), "/mnt/gameslibraryA:/mnt/gameslibraryv");
+}
+
+TEST_F(InputTest, AClickPlacesTheCaretAtTheNearestCharacterBoundary) {
+    Rml::ElementFormControlInput& field = focused_field("/home/player/Games");
+    const Rml::ComputedValues& values = field.GetComputedValues();
+    Rml::FontEngine& fonts = Rml::GetFontEngine();
+    const auto width = [&](const String& text) {
+        return fonts.GetStringWidth(
+            fonts.GetFontFaceHandle(values.font_family, values.font_weight, values.font_size), text,
+            values.letter_spacing);
+    };
+    const Rml::LayoutBox& box = field.GetLayoutBox();
+    const float left = box.content_position().x;
+    const float y = box.position.y + box.size.y / 2;
+    const struct {
+        float x;
+        std::size_t caret;
+    } cases[] = {
+        {left + width("/hom") + (width("/home") - width("/hom")) * 0.75f, 5},
+        {left + width("/home/p") + (width("/home/pl") - width("/home/p")) * 0.25f, 7},
+        {box.position.x + 2, 0},
+        {box.content_position().x + box.content_size().x - 2, 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caret);
+        click({c.x, y});
+        EXPECT_EQ(field.GetCaretOffset(), c.caret);
+    }
+    click({cases[0].x, y});
+    type("x");
+    EXPECT_EQ(field.GetValue(), "/homex/player/Games");
+}
+
 TEST_F(InputTest, TheWheelScrollsTheNewsListByStepsAndStopsAtItsEnd) {
     Element& content = show_thirty_articles();
     const float range = Rml::scrolling::scroll_range(content);
@@ -464,6 +565,8 @@ TEST(InputConversion, KeysButtonsAndModifiersBecomeTheEnginesOwn) {
         {SDLK_HOME, Rml::Input::KI_HOME},
         {SDLK_END, Rml::Input::KI_END},
         {SDLK_ESCAPE, Rml::Input::KI_ESCAPE},
+        {SDLK_INSERT, Rml::Input::KI_INSERT},
+        {SDLK_v, Rml::Input::KI_V},
         {SDLK_a, Rml::Input::KI_UNKNOWN},
         {SDLK_KP_4, Rml::Input::KI_UNKNOWN},
     };

@@ -1,19 +1,25 @@
 // The launcher document drawn through the launcher's renderer on the test's X server and read back: palette
-// colours of the chrome, panel and footer, the action button's gradient and disabled look, the gold brand
-// text, the rounded window corners, clipping of the hero picture, and geometry rebuilt only where something
-// changed. Each size leaves a PNG of its frame in the build folder.
+// colours of the chrome, panel and footer, the action button's gradient and disabled look (also hovered and
+// pressed), the gold brand text, the rounded window corners, clipping of the hero picture, geometry rebuilt
+// only where something changed, and the footer inside the window in every state the presenters show. Each
+// size leaves a PNG of its frame in the build folder.
 #include "rml/core/Context.h"
 #include "rml/core/Element.h"
 #include "rml/core/ElementDocument.h"
+#include "rml/core/ElementFormControlInput.h"
+#include "rml/core/FontEngine.h"
 #include "rml/viewer/png_writer.h"
 #include "tests/rml/launcher_scene.h"
 #include "tests/support/gl_test_window.h"
+#include "ui/window.h"
+#include "ui/window_impl.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -160,6 +166,185 @@ TEST_P(LauncherDrawingTest, DisabledActionButtonIsDarkerAtTheBottomWithMutedText
     EXPECT_EQ(count_near("play", hex(0xeadfc8), 24), 0);
 }
 
+TEST_P(LauncherDrawingTest, ADisabledActionButtonLooksTheSameHoveredAndPressed) {
+    const Rml::LayoutBox& box = element("play").GetLayoutBox();
+    const auto look = [&] {
+        scene->draw();
+        const auto frame = window->pixels();
+        std::vector<Rgba> pixels;
+        for (int y = static_cast<int>(box.position.y); y < static_cast<int>(box.position.y + box.size.y); ++y)
+            for (int x = static_cast<int>(box.position.x); x < static_cast<int>(box.position.x + box.size.x);
+                 ++x)
+                pixels.push_back(frame[static_cast<std::size_t>(y) * window->width + x]);
+        return pixels;
+    };
+    Rml::Context& context = scene->context();
+    const auto centre_x = static_cast<int>(box.position.x + box.size.x / 2);
+    const auto centre_y = static_cast<int>(box.position.y + box.size.y / 2);
+
+    ASSERT_TRUE(element("play").HasAttribute("disabled"));
+    const std::vector<Rgba> resting = look();
+    context.ProcessMouseMove(centre_x, centre_y, 0);
+    EXPECT_TRUE(look() == resting) << "hovered";
+    context.ProcessMouseButtonDown(0, 0);
+    EXPECT_TRUE(look() == resting) << "pressed";
+    context.ProcessMouseButtonUp(0, 0);
+
+    // Enabled, the same press shows.
+    element("play").RemoveAttribute("disabled");
+    const std::vector<Rgba> enabled = look();
+    context.ProcessMouseButtonDown(0, 0);
+    EXPECT_FALSE(look() == enabled);
+    EXPECT_COLOUR(at("play", 20, 3), hex(0x4c0a07), 24);
+    context.ProcessMouseButtonUp(0, 0);
+}
+
+// The folder field shown and laid out, for the tests of its caret and text.
+class FolderFieldTest : public LauncherDrawingTest {
+protected:
+    void SetUp() override {
+        LauncherDrawingTest::SetUp();
+        element("install-panel").SetProperty("display", "block");
+        element("content").SetClass("installation", true);
+        element("news-heading").SetProperty("display", "none");
+        element("news").SetProperty("display", "none");
+        // Nothing else moves, so the caret alone decides when the next frame is due.
+        element("fill").SetClass("indeterminate", false);
+        scene->draw();
+    }
+    Rml::ElementFormControlInput& field() {
+        return dynamic_cast<Rml::ElementFormControlInput&>(element("install-path"));
+    }
+    const Rml::LayoutBox& box() { return field().GetLayoutBox(); }
+    std::vector<Rgba> frame_at(double now) {
+        scene->clock().now = now;
+        scene->draw();
+        return window->pixels();
+    }
+    // The columns of the field's box where the frame at `now` differs from the frame half a blink later:
+    // where the caret is. Empty when nothing blinks.
+    std::vector<int> blinking_columns(double now) {
+        const std::vector<Rgba> shown = frame_at(now);
+        const std::vector<Rgba> hidden = frame_at(now + 0.5);
+        std::vector<int> columns;
+        const Rml::LayoutBox& field_box = box();
+        for (int x = static_cast<int>(field_box.position.x);
+             x < static_cast<int>(field_box.position.x + field_box.size.x); ++x)
+            for (int y = static_cast<int>(field_box.position.y);
+                 y < static_cast<int>(field_box.position.y + field_box.size.y); ++y)
+                if (shown[static_cast<std::size_t>(y) * window->width + x] !=
+                    hidden[static_cast<std::size_t>(y) * window->width + x]) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    }
+    // Width of the start of a text as the field sets it.
+    float width_of(const Rml::String& text) {
+        const Rml::ComputedValues& values = field().GetComputedValues();
+        Rml::FontEngine& fonts = Rml::GetFontEngine();
+        return fonts.GetStringWidth(
+            fonts.GetFontFaceHandle(values.font_family, values.font_weight, values.font_size), text,
+            values.letter_spacing);
+    }
+    // The pixels of the folder row right of the field's content box: the field's padding and border and the
+    // CHANGE... button.
+    std::vector<Rgba> right_of_content(const std::vector<Rgba>& frame) {
+        const Rml::LayoutBox& row = element("install-location-row").GetLayoutBox();
+        const Rml::LayoutBox& field_box = box();
+        std::vector<Rgba> pixels;
+        const int left =
+            static_cast<int>(std::ceil(field_box.content_position().x + field_box.content_size().x)) + 1;
+        for (int y = static_cast<int>(field_box.position.y);
+             y < static_cast<int>(field_box.position.y + field_box.size.y); ++y)
+            for (int x = left; x < static_cast<int>(row.position.x + row.size.x); ++x)
+                pixels.push_back(frame[static_cast<std::size_t>(y) * window->width + x]);
+        return pixels;
+    }
+};
+
+TEST_P(FolderFieldTest, TheCaretBlinksWhereTheUserTypesAndMovesWithTheKeys) {
+    Rml::Context& context = scene->context();
+    const float content_left = box().content_position().x;
+    EXPECT_TRUE(blinking_columns(1).empty()) << "no caret without the focus";
+
+    scene->clock().now = 10;
+    ASSERT_TRUE(field().Focus());
+    std::vector<int> caret = blinking_columns(10);
+    ASSERT_FALSE(caret.empty());
+    EXPECT_EQ(caret.size(), static_cast<std::size_t>(std::max(1.0f, dp(1))));
+    EXPECT_NEAR(caret.front(), content_left, 1);
+
+    scene->clock().now = 20;
+    context.ProcessTextInput("games");
+    caret = blinking_columns(20);
+    ASSERT_FALSE(caret.empty());
+    EXPECT_NEAR(caret.front(), content_left + width_of("games"), 1.5);
+    scene->clock().now = 25;
+    context.ProcessKeyDown(Rml::Input::KI_LEFT, 0);
+    context.ProcessKeyDown(Rml::Input::KI_LEFT, 0);
+    caret = blinking_columns(25);
+    ASSERT_FALSE(caret.empty());
+    EXPECT_NEAR(caret.front(), content_left + width_of("gam"), 1.5);
+
+    // Each edit shows the caret again at once, and the frame loop hears when it next blinks.
+    scene->clock().now = 30.2;
+    context.ProcessKeyDown(Rml::Input::KI_HOME, 0);
+    scene->draw();
+    EXPECT_NEAR(context.GetNextUpdateDelay(), 0.5, 1e-6);
+    scene->clock().now = 30.9;
+    scene->draw();
+    EXPECT_NEAR(context.GetNextUpdateDelay(), 0.3, 1e-6);
+
+    field().Blur();
+    EXPECT_TRUE(blinking_columns(40).empty());
+    EXPECT_EQ(context.GetNextUpdateDelay(), std::numeric_limits<double>::infinity());
+}
+
+TEST_P(FolderFieldTest, ALongPathStaysInsideTheFieldAndScrollsToTheCaret) {
+    const std::vector<Rgba> empty = right_of_content(frame_at(0));
+    Rml::String path = "/home/player";
+    while (path.size() < 240)
+        path += "/a rather long folder name";
+    field().SetValue(path);
+    const std::vector<Rgba> unfocused = frame_at(0);
+    EXPECT_TRUE(right_of_content(unfocused) == empty) << "the text is cut at the content box";
+
+    scene->clock().now = 5;
+    ASSERT_TRUE(field().Focus());
+    const std::vector<Rgba> focused_empty_value = [&] {
+        field().SetValue("");
+        return right_of_content(frame_at(5));
+    }();
+    field().SetValue(path);
+    std::vector<int> caret = blinking_columns(5);
+    EXPECT_TRUE(right_of_content(frame_at(5)) == focused_empty_value);
+    const Rml::LayoutBox& field_box = box();
+    const float content_right = field_box.content_position().x + field_box.content_size().x;
+    ASSERT_FALSE(caret.empty());
+    EXPECT_LE(caret.back(), content_right);
+    EXPECT_GE(caret.front(), content_right - dp(3)) << "scrolled to the caret at the end";
+
+    scene->clock().now = 6;
+    scene->context().ProcessKeyDown(Rml::Input::KI_HOME, 0);
+    caret = blinking_columns(6);
+    ASSERT_FALSE(caret.empty());
+    EXPECT_NEAR(caret.front(), field_box.content_position().x, 1) << "scrolled back to the start";
+
+    // Left scrolled to its end, the field shows the start of the path again once it loses the focus.
+    scene->context().ProcessKeyDown(Rml::Input::KI_END, 0);
+    scene->draw();
+    field().Blur();
+    EXPECT_TRUE(frame_at(0) == unfocused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FolderFieldTest,
+                         testing::Values(FrameSize{800, 600, 1}, FrameSize{1600, 1200, 2}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
 TEST_P(LauncherDrawingTest, BrandTextIsGold) {
     EXPECT_GT(count_text("brand", hex(0xe3ad52), hex(0x150d0a)), dp(40));
 }
@@ -285,6 +470,103 @@ TEST_P(LauncherDrawingTest, StackingFollowsZIndexThenPositionedAfterTheFlow) {
     EXPECT_COLOUR(px(200, 110), hex(0xffff00), 0);
     EXPECT_COLOUR(px(200, 140), hex(0xff00ff), 0);
 }
+
+// The footer in each state the window shows, through the window's own presenters, at the default size, at the
+// smallest window (whose height shrinks the dp ratio) and at twice the ratio.
+class FooterTest : public LauncherDrawingTest {
+protected:
+    void SetUp() override {
+        LauncherDrawingTest::SetUp();
+        impl.document = &scene->document();
+        impl.context = &scene->context();
+        impl.text("version", L"TESSARYN \u00b7 INSTALLER");
+    }
+    void TearDown() override {
+        impl.document = nullptr;
+        impl.context = nullptr;
+        LauncherDrawingTest::TearDown();
+    }
+    float bottom(const char* id) {
+        const Rml::LayoutBox& box = element(id).GetLayoutBox();
+        return box.position.y + box.size.y;
+    }
+
+    quorvel_ui::Window owner{L"", true, L""};
+    quorvel_ui::Window::Impl& impl = owner.implementation();
+};
+
+TEST_P(FooterTest, EveryFooterLineAndTheFolderPanelFitTheWindowInEveryState) {
+    using quorvel_ui::Status;
+    using quorvel_ui::StatusKind;
+    using Impl = quorvel_ui::Window::Impl;
+    const std::wstring estimate =
+        L"Download: about 12.9 GB. Allow around 88.8 GB free to install, and 188.8 GB "
+        L"free for future updates (estimated).";
+    const auto show = [](Status status) { return [status](Impl& window) { window.status(status); }; };
+    const struct {
+        const char* name;
+        std::function<void(Impl&)> apply;
+    } states[] = {
+        {"as loaded", [](Impl&) {}},
+        {"starting", show({StatusKind::Checking, L"Preparing your adventure", L"Please wait...", -1, L""})},
+        {"offered",
+         show({StatusKind::ReadyToInstall, L"Begin your adventure",
+               L"Select Install to download the game. macOS Installer will guide you through installation.",
+               0, estimate})},
+        {"download begun", show({StatusKind::Downloading, L"Your adventure is on its way",
+                                 L"Downloading the Tessaryn installer...", 0, estimate})},
+        {"downloading", show({StatusKind::Downloading, L"Your adventure is on its way",
+                              L"Downloading the Tessaryn installer...", 100,
+                              L"1.4 GB of 1.5 GB \u00b7 24.1 MB/s \u00b7 about 1 min left"})},
+        {"installing",
+         show({StatusKind::Installing, L"Ready to install",
+               L"Opening macOS Installer. Follow its instructions to finish installation.", -1, L""})},
+        {"not finished",
+         show({StatusKind::ReadyToInstall, L"Installation is not finished",
+               L"Select Install to reopen the installer, or close this window and continue later.", 0,
+               estimate})},
+        {"failed",
+         show({StatusKind::Failed, L"Unable to continue",
+               L"The installer failed its integrity check. Select Retry to download a fresh copy.", 0, L""})},
+        {"folder panel",
+         [](Impl& window) {
+             window.show_installation({L"/home/player/Games/Tessaryn", L"The folder cannot be created.",
+                                       12'000'000'000, 3'000'000'000, true});
+         }},
+        {"welcome back", show({StatusKind::Opening, L"Welcome back to Quorvel",
+                               L"Opening your launcher to check for updates...", -1, L""})},
+    };
+    const float height = static_cast<float>(GetParam().height);
+    const float margin = dp(18);
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.name);
+        state.apply(impl);
+        scene->draw();
+        EXPECT_LE(bottom("footer"), height - margin + 0.01f);
+        for (const char* id :
+             {"status-title", "status-detail", "status-space", "progress-row", "version", "play", "terms"})
+            if (element(id).GetLayoutBox().visible) {
+                EXPECT_LE(bottom(id), bottom("footer") + 0.01f) << id;
+            }
+        const Rml::LayoutBox& version = element("version").GetLayoutBox();
+        EXPECT_GE(version.position.y, bottom("progress-row"));
+        EXPECT_GT(count_text("version", hex(0x8a6a3e), hex(0x0b0706)), dp(20));
+        // The folder panel's last line stays inside the content panel's padding.
+        if (element("install-panel").GetLayoutBox().visible) {
+            const Rml::LayoutBox& content = element("content").GetLayoutBox();
+            EXPECT_LE(bottom("install-note"),
+                      content.content_position().y + content.content_size().y + 0.01f);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FooterTest,
+                         testing::Values(FrameSize{800, 600, 1}, FrameSize{720, 560, 560 / 600.0f},
+                                         FrameSize{1600, 1200, 2}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 // Black text on white in a document of its own, in place of the launcher's: each line a div at a fractional
 // position, so that only the engine's own placement puts glyphs on whole pixels.

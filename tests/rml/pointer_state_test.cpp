@@ -1,6 +1,6 @@
 // What the context tells the system interface as the pointer and the focus move over the launcher document:
 // the `cursor` of the hovered element each time it changes (and only then), and the text keyboard while the
-// text field has the focus, however the focus leaves it.
+// text field has the focus, however the focus leaves it; and what a press makes :active.
 #include "tests/rml/headless_engine.h"
 #include "tests/rml/launcher_files.h"
 
@@ -51,8 +51,7 @@ protected:
         context->Update();
     }
 
-    std::filesystem::path folder =
-        rml_test::make_temporary_folder("pointer-state");
+    std::filesystem::path folder = rml_test::make_temporary_folder("pointer-state");
     Watching watching;
     std::unique_ptr<rml_test::HeadlessEngine> engine;
     Rml::ElementDocument* document = nullptr;
@@ -96,6 +95,33 @@ TEST_F(PointerStateTest, TheKeyboardIsOnWhileTheTextFieldHasTheFocus) {
     EXPECT_EQ(context->GetFocusElement(), nullptr);
     EXPECT_EQ(watching.deactivations, 2) << "the field went away with the focus";
     EXPECT_EQ(watching.activations, 2);
+}
+
+TEST_F(PointerStateTest, ADisabledButtonIsNeverActiveWhileWhatHoldsItIs) {
+    Element& play = by_id("play");
+    const auto active = [](const Element& element) {
+        return element.IsPseudoClassSet(Rml::PseudoClass::Active);
+    };
+    ASSERT_TRUE(play.HasAttribute("disabled"));
+    point_at("play");
+    context->ProcessMouseButtonDown(0, 0);
+    EXPECT_FALSE(active(play));
+    EXPECT_TRUE(active(by_id("actions")));
+    context->ProcessMouseButtonUp(0, 0);
+    EXPECT_FALSE(active(by_id("actions")));
+
+    // Enabled it takes the press; disabled while held it lets go of it, and shows its disabled look.
+    play.RemoveAttribute("disabled");
+    context->Update();
+    context->ProcessMouseButtonDown(0, 0);
+    context->Update();
+    EXPECT_TRUE(active(play));
+    EXPECT_EQ(play.GetComputedValues().decorator.top, (Rml::Colourb{0x4c, 0x0a, 0x07, 255}));
+    play.SetAttribute("disabled", "disabled");
+    context->Update();
+    EXPECT_FALSE(active(play));
+    EXPECT_EQ(play.GetComputedValues().decorator.top, (Rml::Colourb{0x37, 0x23, 0x1a, 255}));
+    context->ProcessMouseButtonUp(0, 0);
 }
 
 } // namespace
