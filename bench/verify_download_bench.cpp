@@ -1,13 +1,17 @@
-// Benchmark of verify mode: QuorvelBootstrap --verify-download of a 1 GiB file from the loopback HTTPS server
-// against curl -o plus sha256sum of the same file, re-verification of the cached file (no network) against
-// openssl dgst -sha256, and the peak resident memory of verify mode. Not a test: it prints its figures.
+// Benchmark of verify mode: QuorvelBootstrap --verify-download of a fresh 1 GiB file from the loopback HTTPS
+// server against openssl dgst -sha256 of the same file on disk and against curl -s URL | tee FILE |
+// sha256sum, the second half of an interrupted download continued against the fresh one, re-verification of
+// the cached file (no network) against openssl dgst -sha256, and the peak resident memory of verify mode.
+// Not a test: it prints its figures.
 #include "tests/support/tls_test_server.h"
 
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -32,13 +37,12 @@ struct Run {
     long peak_kib = 0;
 };
 
-// Runs a program with its output discarded and returns its wall time and peak resident memory.
-Run run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+// Starts a program with its output discarded.
+pid_t start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
     std::vector<char*> argv;
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
         for (const auto& variable : environment)
@@ -48,12 +52,19 @@ Run run(const std::vector<std::string>& arguments, const std::vector<std::string
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    return child;
+}
+
+// Runs a program with its output discarded and returns its wall time and peak resident memory.
+Run run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+    const auto start_time = std::chrono::steady_clock::now();
+    const pid_t child = start(arguments, environment);
     int status = 0;
     rusage usage{};
     if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
         throw std::runtime_error("benchmark step failed: " + arguments[0]);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_time;
     return {elapsed.count(), usage.ru_maxrss};
 }
 
@@ -86,18 +97,51 @@ std::string make_installer(const std::filesystem::path& path) {
     return text;
 }
 
-void stream_file(const std::filesystem::path& path, quorvel_test::HttpConnection& connection) {
-    if (!connection.write(
-            quorvel_test::http_response(200, "", {"Content-Length: " + std::to_string(file_size)}, false)))
+constexpr const char* etag = "\"bench-1\"";
+
+// Serves the file as a server with ranges does; with `stall` set, the body stops half-way and the
+// connection waits until the client goes away.
+void stream_file(const std::filesystem::path& path, const quorvel_test::HttpRequest& request,
+                 quorvel_test::HttpConnection& connection, std::atomic<bool>& stall) {
+    std::uint64_t offset = 0;
+    const auto range = request.headers.find("range");
+    const auto condition = request.headers.find("if-range");
+    std::vector<std::string> headers{std::string("ETag: ") + etag};
+    if (range != request.headers.end() && condition != request.headers.end() && condition->second == etag &&
+        range->second.starts_with("bytes="))
+        offset = std::stoull(range->second.substr(6));
+    if (offset > 0)
+        headers.push_back("Content-Range: bytes " + std::to_string(offset) + "-" +
+                          std::to_string(file_size - 1) + "/" + std::to_string(file_size));
+    headers.push_back("Content-Length: " + std::to_string(file_size - offset));
+    if (!connection.write(quorvel_test::http_response(offset > 0 ? 206 : 200, "", headers, false)))
         return;
+    const std::uint64_t end = stall.exchange(false) ? file_size / 2 : file_size;
     const int file = ::open(path.c_str(), O_RDONLY);
     std::vector<char> buffer(block);
-    for (;;) {
-        const ssize_t count = ::read(file, buffer.data(), buffer.size());
+    while (offset < end) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - offset));
+        const ssize_t count = ::pread(file, buffer.data(), wanted, static_cast<off_t>(offset));
         if (count <= 0 || !connection.write(std::string_view(buffer.data(), static_cast<std::size_t>(count))))
             break;
+        offset += static_cast<std::uint64_t>(count);
     }
     ::close(file);
+    if (end < file_size)
+        connection.wait_for_stop(std::chrono::minutes(5));
+}
+
+// Leaves the first half of the file in verify mode's partial file, as an interrupted run does.
+void interrupt_half_way(const std::vector<std::string>& command, const std::vector<std::string>& seam,
+                        const std::filesystem::path& partial, std::atomic<bool>& stall) {
+    stall = true;
+    const pid_t child = start(command, seam);
+    std::error_code error;
+    while (std::filesystem::file_size(partial, error) != file_size / 2 || error)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
 }
 
 } // namespace
@@ -115,29 +159,41 @@ int main(int argc, char** argv) {
     try {
         std::cout << "generating 1 GiB installer...\n" << std::flush;
         const std::string digest = make_installer(source);
+        std::atomic<bool> stall{false};
         quorvel_test::TlsTestServer server(
-            [&](const quorvel_test::HttpRequest&, quorvel_test::HttpConnection& connection) {
-                stream_file(source, connection);
+            [&](const quorvel_test::HttpRequest& request, quorvel_test::HttpConnection& connection) {
+                stream_file(source, request, connection, stall);
             });
         const std::string address = server.url("/installer.pkg");
         const std::string ca = quorvel_test::TestCertificates::trusted().ca_file;
         const std::vector<std::string> seam = {"QUORVEL_TEST_CA_FILE=" + ca};
 
+        const std::vector<std::string> verify = {program, "--verify-download",       address,
+                                                 digest,  std::to_string(file_size), ours.string()};
+        const auto partial = folder / ".verified.pkg.part";
+        const std::string pipeline = "curl -s --fail --cacert '" + ca + "' '" + address + "' | tee '" +
+                                     theirs.string() + "' | sha256sum";
+
         // Best of a few rounds for each side, alternating, so that neither gets a warmer cache.
-        Run download{1e9, 0}, baseline{1e9, 0}, recheck{1e9, 0}, openssl{1e9, 0};
+        Run download{1e9, 0}, resumed{1e9, 0}, baseline{1e9, 0}, recheck{1e9, 0}, openssl{1e9, 0};
         long peak_kib = 0;
         for (int round = 0; round < rounds; ++round) {
             std::filesystem::remove(ours);
-            const Run fetched =
-                run({program, "--verify-download", address, digest, std::to_string(file_size), ours.string()},
-                    seam);
+            const Run fetched = run(verify, seam);
             download.seconds = std::min(download.seconds, fetched.seconds);
             peak_kib = std::max(peak_kib, fetched.peak_kib);
 
+            std::filesystem::remove(ours);
+            interrupt_half_way(verify, seam, partial, stall);
+            const auto requests = server.requests().size();
+            const Run continued = run(verify, seam);
+            if (server.requests().size() != requests + 1 || !server.requests().back().headers.count("range"))
+                throw std::runtime_error("the interrupted download was not continued");
+            resumed.seconds = std::min(resumed.seconds, continued.seconds);
+            peak_kib = std::max(peak_kib, continued.peak_kib);
+
             std::filesystem::remove(theirs);
-            const Run curl = run({"curl", "-s", "--fail", "--cacert", ca, "-o", theirs.string(), address});
-            const Run hash = run({"sha256sum", theirs.string()});
-            baseline.seconds = std::min(baseline.seconds, curl.seconds + hash.seconds);
+            baseline.seconds = std::min(baseline.seconds, run({"sh", "-c", pipeline}).seconds);
 
             const auto connections = server.connections();
             const Run cached =
@@ -152,9 +208,18 @@ int main(int argc, char** argv) {
         }
 
         const double gib = static_cast<double>(file_size) / (1 << 30);
-        std::printf("download + verify, 1 GiB:   %.3f s  (curl -o + sha256sum: %.3f s)  ratio %.3f  (target "
-                    "<= 1.0)\n",
-                    download.seconds, baseline.seconds, download.seconds / baseline.seconds);
+        std::printf(
+            "download + verify, 1 GiB:   %.3f s  (openssl dgst -sha256 of the file: %.3f s)  ratio %.3f  "
+            "(target <= 1.3)\n",
+            download.seconds, openssl.seconds, download.seconds / openssl.seconds);
+        std::printf(
+            "download + verify, 1 GiB:   %.3f s  (curl -s | tee | sha256sum: %.3f s)  ratio %.3f  (target "
+            "<= 1.0)\n",
+            download.seconds, baseline.seconds, download.seconds / baseline.seconds);
+        std::printf(
+            "continue the second half:   %.3f s  (the fresh download: %.3f s)  ratio %.3f  (target <= "
+            "0.6)\n",
+            resumed.seconds, download.seconds, resumed.seconds / download.seconds);
         std::printf("re-verify cached file:      %.2f GiB/s  (openssl dgst -sha256: %.2f GiB/s)  ratio %.3f  "
                     "(target >= 0.9)\n",
                     gib / recheck.seconds, gib / openssl.seconds, openssl.seconds / recheck.seconds);

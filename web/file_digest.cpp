@@ -124,9 +124,10 @@ void GrowingFileDigest::grown(std::uint64_t length) {
     {
         const std::lock_guard lock(mutex);
         written = length;
-        wake = waiting;
+        wake = wake_at && length >= *wake_at;
     }
-    // Most chunks arrive while the thread is busy hashing; only a waiting one needs the wake-up call.
+    // Most chunks arrive while the thread is busy hashing; a waiting one is woken for a whole chunk at a
+    // time, not for every small piece the network delivers.
     if (wake)
         changed.notify_all();
 }
@@ -147,9 +148,9 @@ void GrowingFileDigest::run() {
         bool last = false;
         {
             std::unique_lock lock(mutex);
-            waiting = true;
-            changed.wait(lock, [&] { return stopping || complete || written > hashed; });
-            waiting = false;
+            wake_at = hashed + chunk;
+            changed.wait(lock, [&] { return stopping || complete || written >= *wake_at; });
+            wake_at.reset();
             if (stopping)
                 return;
             target = written;

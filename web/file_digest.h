@@ -46,7 +46,8 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::uint64_t written = 0;
-    bool waiting = false;
+    // While the thread waits: how far the file must grow before it is worth waking it.
+    std::optional<std::uint64_t> wake_at;
     bool complete = false;
     bool stopping = false;
     bool failed = false;
