@@ -84,26 +84,29 @@ void ElementFormControlInput::OnAttributeChange(const String& name) {
         if (IsDisabled())
             SetPseudoClass(PseudoClass::Active, false);
     } else if (name == "value") {
-        update_value_text();
-        if (!editing) {
+        // As in a browser, a value set from outside that differs puts the caret at its end.
+        if (update_value_text() && !editing && GetType() == "text") {
             caret = GetValue().size();
             caret_moved();
         }
     }
 }
 
-void ElementFormControlInput::update_value_text() {
+bool ElementFormControlInput::update_value_text() {
     const String value = GetValue();
     Element* text_node = GetFirstChild();
     if (text_node && text_node->IsTextNode() && GetNumChildren() == 1) {
+        if (text_node->GetText() == value)
+            return false;
         text_node->SetText(value);
-        return;
+        return true;
     }
     while (GetFirstChild())
         RemoveChild(GetFirstChild());
     auto node = std::make_unique<Element>("#text");
     node->SetText(value);
     AppendChild(std::move(node));
+    return true;
 }
 
 void ElementFormControlInput::caret_moved() {

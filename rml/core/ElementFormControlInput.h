@@ -19,7 +19,7 @@ public:
     ~ElementFormControlInput() override;
 
     String GetValue() const { return GetAttribute("value"); }
-    // Setting the value from outside moves the caret to its end, as a browser does.
+    // Setting a different value from outside moves the caret to its end, as a browser does.
     void SetValue(const String& value) { SetAttribute("value", value); }
     // "text", "button", ... ("text" when the attribute is absent).
     String GetType() const { return GetAttribute("type", "text"); }
@@ -54,7 +54,8 @@ protected:
     void OnAttributeChange(const String& name) override;
 
 private:
-    void update_value_text();
+    // Mirrors the value into the text child; false when it already showed it.
+    bool update_value_text();
     // Width of the first `bytes` bytes of the value, as layout sets them.
     float prefix_width(FontEngine& fonts, std::size_t bytes) const;
     void edit(const String& value, std::size_t new_caret);

@@ -1,6 +1,8 @@
 // What the context tells the system interface as the pointer and the focus move over the launcher document:
 // the `cursor` of the hovered element each time it changes (and only then), and the text keyboard while the
-// text field has the focus, however the focus leaves it; and what a press makes :active.
+// text field has the focus, however the focus leaves it; what a press makes :active; and where a value set
+// from outside leaves the text field's caret.
+#include "rml/core/ElementFormControlInput.h"
 #include "tests/rml/headless_engine.h"
 #include "tests/rml/launcher_files.h"
 
@@ -122,6 +124,24 @@ TEST_F(PointerStateTest, ADisabledButtonIsNeverActiveWhileWhatHoldsItIs) {
     EXPECT_FALSE(active(play));
     EXPECT_EQ(play.GetComputedValues().decorator.top, (Rml::Colourb{0x37, 0x23, 0x1a, 255}));
     context->ProcessMouseButtonUp(0, 0);
+}
+
+TEST_F(PointerStateTest, AValueSetFromOutsideMovesTheCaretToItsEndUnlessItIsTheSame) {
+    by_id("install-panel").SetProperty("display", "block");
+    context->Update();
+    auto& field = dynamic_cast<Rml::ElementFormControlInput&>(by_id("install-path"));
+    ASSERT_TRUE(field.Focus());
+    field.SetValue("/games");
+    EXPECT_EQ(field.GetCaretOffset(), 6u);
+    field.SetCaretOffset(2);
+    field.SetValue("/games");
+    EXPECT_EQ(field.GetCaretOffset(), 2u);
+    field.SetValue("/media/games");
+    EXPECT_EQ(field.GetCaretOffset(), 12u);
+    // Inside a code point the caret goes to its start.
+    field.SetValue("a\xE2\x82\xAC");
+    field.SetCaretOffset(3);
+    EXPECT_EQ(field.GetCaretOffset(), 1u);
 }
 
 } // namespace
