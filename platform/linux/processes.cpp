@@ -130,7 +130,7 @@ private:
     bool initialised;
 };
 
-// Runs last in the child, after any descriptor has been moved onto a standard stream.
+// What the spawned child does with its descriptors before the program starts, in the order added.
 class SpawnActions {
 public:
     SpawnActions() : initialised(posix_spawn_file_actions_init(&actions) == 0) {}
@@ -142,7 +142,8 @@ public:
     SpawnActions& operator=(const SpawnActions&) = delete;
     bool ready() const { return initialised; }
     posix_spawn_file_actions_t* get() { return &actions; }
-    // The last action: every descriptor above standard error is closed.
+    // Added last, after any descriptor has been moved onto a standard stream: every descriptor above
+    // standard error is closed.
     bool close_the_rest() {
         return posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
     }

@@ -51,7 +51,8 @@ bool xml_nests_within(std::string_view text, std::size_t deepest) {
         const std::string_view rest = text.substr(at);
         std::size_t next = none;
         if (rest.starts_with("<?")) {
-            next = past(text, at + 2, "?>", true);
+            // As in libplist, "<?>" is a whole instruction.
+            next = past(text, at + 1, "?>", true);
         } else if (rest.starts_with("<!--")) {
             next = past(text, at + 4, "-->", false);
         } else if (rest.starts_with("<![CDATA[")) {

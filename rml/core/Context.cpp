@@ -129,7 +129,7 @@ void Context::SetDensityIndependentPixelRatio(float ratio) {
         return;
     dp_ratio = ratio;
     for (const auto& document : documents)
-        StyleEngine::mark_subtree_match_dirty(*document);
+        StyleEngine::mark_subtree_values_dirty(*document);
     layout_needed = true;
 }
 

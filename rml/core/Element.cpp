@@ -35,7 +35,7 @@ std::vector<String> split_classes(const String& text) {
 
 } // namespace
 
-Element::Element(const String& tag_name) : tag(tag_name) {}
+Element::Element(const String& tag_name) : tag(tag_name), text_node(tag == "#text") {}
 
 Element::~Element() {
     if (alive)

@@ -55,7 +55,7 @@ public:
     Element* GetElementById(const String& element_id);
 
     // Text nodes: UTF-8 after character references are decoded, white space as written.
-    bool IsTextNode() const { return tag == "#text"; }
+    bool IsTextNode() const { return text_node; }
     const String& GetText() const { return text; }
     void SetText(const String& new_text);
 
@@ -140,6 +140,7 @@ private:
     ElementStyle& style();
 
     String tag;
+    bool text_node; // the tag is "#text"; layout asks for every node, again and again
     String id;
     String text;
     Element* parent = nullptr;

@@ -5,6 +5,7 @@
 
 #include "rml/core/Properties.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Rml {
@@ -25,6 +26,14 @@ public:
     bool layout_dirty = true;
     // Some element below this one is dirty; every ancestor of a dirty element carries this flag.
     bool descendant_dirty = false;
+
+    // The element's likeness for matching (StyleSheet::likeness) while `likeness_known`: valid as long as the
+    // parent's likeness is `likeness_parent`, the sheet's numbering is `likeness_generation` and none of the
+    // element's own features that the sheet names changed.
+    bool likeness_known = false;
+    int likeness = 0;
+    int likeness_parent = 0;
+    std::uint64_t likeness_generation = 0;
 
     // The running animation, started when the cascade first gave the element this animation value.
     PropertyValue animation;

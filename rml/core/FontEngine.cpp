@@ -37,25 +37,23 @@ constexpr std::string_view ellipsis = "\xE2\x80\xA6";
 // A piece ends before and after every space and every ellipsis.
 template <typename Visit> void for_each_piece(std::string_view text, Visit visit) {
     std::size_t start = 0;
-    std::size_t offset = 0;
-    while (offset < text.size()) {
+    for (std::size_t offset = 0; offset < text.size(); ++offset) {
+        const char c = text[offset];
         std::size_t length = 0;
-        if (text[offset] == ' ')
+        if (c == ' ')
             length = 1;
-        else if (text.substr(offset, ellipsis.size()) == ellipsis)
+        else if (c == ellipsis[0] && text.compare(offset, ellipsis.size(), ellipsis) == 0)
             length = ellipsis.size();
-        if (length == 0) {
-            ++offset;
+        else
             continue;
-        }
         if (offset > start)
             visit(text.substr(start, offset - start), start);
         visit(text.substr(offset, length), offset);
-        offset += length;
-        start = offset;
+        start = offset + length;
+        offset = start - 1;
     }
-    if (offset > start)
-        visit(text.substr(start, offset - start), start);
+    if (text.size() > start)
+        visit(text.substr(start), start);
 }
 
 // 26.6 fixed point to whole pixels, halves rounded up.
@@ -106,6 +104,20 @@ struct PieceHash {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
 };
 using PieceCache = std::unordered_map<String, Piece, PieceHash, std::equal_to<>>;
+
+// The words of one text, each as its advance and character count, so that any letter spacing applies; a word
+// of several pieces (one holding an ellipsis) is measured again whenever it is spaced.
+struct MeasuredWord {
+    int advance = 0;
+    std::uint32_t characters = 0;
+    std::uint32_t start = 0, length = 0;
+    bool one_piece = true;
+};
+using WordCache = std::unordered_map<String, std::vector<MeasuredWord>, PieceHash, std::equal_to<>>;
+
+bool is_word_break(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 // Beyond this many pieces a face starts its cache afresh, so that ever-changing text cannot grow it.
 constexpr std::size_t piece_cache_limit = 16384;
 
@@ -120,6 +132,7 @@ struct SizedFace {
     std::unordered_map<char32_t, SizedFace*> substitutes;
     PieceCache pieces;             // with the default features
     PieceCache pieces_unligatured; // for letter-spaced text
+    WordCache words, words_unligatured;
 
     static constexpr FT_Pos unknown = std::numeric_limits<FT_Pos>::min();
 
@@ -324,6 +337,37 @@ struct FontEngine::Data {
         }
     }
 
+    const std::vector<MeasuredWord>& words(SizedFace& face, std::string_view text, bool ligatures) {
+        WordCache& cache = ligatures ? face.words : face.words_unligatured;
+        if (const auto found = cache.find(text); found != cache.end())
+            return found->second;
+        if (cache.size() >= piece_cache_limit)
+            cache.clear();
+        std::vector<MeasuredWord> measured;
+        for (std::size_t offset = 0; offset < text.size();) {
+            if (is_word_break(text[offset])) {
+                ++offset;
+                continue;
+            }
+            const std::size_t start = offset;
+            while (offset < text.size() && !is_word_break(text[offset]))
+                ++offset;
+            MeasuredWord word;
+            word.start = static_cast<std::uint32_t>(start);
+            word.length = static_cast<std::uint32_t>(offset - start);
+            int pieces = 0;
+            for_each_piece(text.substr(start, offset - start), [&](std::string_view part, std::size_t) {
+                const Piece& shaped = piece(face, part, ligatures);
+                word.advance += shaped.advance;
+                word.characters += shaped.characters;
+                ++pieces;
+            });
+            word.one_piece = pieces == 1;
+            measured.push_back(word);
+        }
+        return cache.emplace(String(text), std::move(measured)).first->second;
+    }
+
     float width(SizedFace& face, std::string_view text, float letter_spacing) {
         int total = 0;
         for_each_piece(text, [&](std::string_view part, std::size_t) {
@@ -407,6 +451,8 @@ bool FontEngine::LoadFontFace(FileInterface& files, const String& path, bool fal
         face->substitutes.clear();
         face->pieces.clear();
         face->pieces_unligatured.clear();
+        face->words.clear();
+        face->words_unligatured.clear();
     }
     // A new face can change which face a family and weight resolve to.
     data->chosen.clear();
@@ -433,6 +479,34 @@ const FontMetrics& FontEngine::GetMetrics(FontFaceHandle handle) const {
 
 float FontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing) {
     return handle ? data->width(sized(handle), text, letter_spacing) : 0;
+}
+
+void FontEngine::GetWordWidths(FontFaceHandle handle, std::string_view text, float letter_spacing,
+                               std::vector<float>& widths) {
+    widths.clear();
+    if (!handle) {
+        for (std::size_t offset = 0; offset < text.size();) {
+            while (offset < text.size() && is_word_break(text[offset]))
+                ++offset;
+            if (offset == text.size())
+                break;
+            while (offset < text.size() && !is_word_break(text[offset]))
+                ++offset;
+            widths.push_back(0);
+        }
+        return;
+    }
+    SizedFace& face = sized(handle);
+    const bool ligatures = letter_spacing == 0;
+    for (const MeasuredWord& word : data->words(face, text, ligatures)) {
+        if (ligatures)
+            widths.push_back(static_cast<float>(std::max(0, word.advance)));
+        else if (word.one_piece)
+            widths.push_back(static_cast<float>(
+                std::max(0, word.advance + spacing_pixels(letter_spacing, word.characters))));
+        else
+            widths.push_back(data->width(face, text.substr(word.start, word.length), letter_spacing));
+    }
 }
 
 float FontEngine::ShapeText(FontFaceHandle handle, std::string_view text, float letter_spacing,

@@ -84,6 +84,11 @@ public:
 
     // Width of UTF-8 text set in one line, in whole pixels. Malformed bytes count as U+FFFD each.
     float GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing = 0);
+    // The widths of the words of a text, in order, each as GetStringWidth measures it: the runs of characters
+    // between white space (space, tab, line feed, carriage return, form feed); 0 for each without a face. One
+    // look-up for a whole text.
+    void GetWordWidths(FontFaceHandle handle, std::string_view text, float letter_spacing,
+                       std::vector<float>& widths);
     // Appends the glyphs of the text set in one line; returns its width (as GetStringWidth).
     float ShapeText(FontFaceHandle handle, std::string_view text, float letter_spacing,
                     std::vector<ShapedGlyph>& glyphs);

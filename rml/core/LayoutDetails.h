@@ -10,6 +10,7 @@
 #include "rml/core/Element.h"
 #include "rml/core/FontEngine.h"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -42,13 +43,23 @@ struct ElementScratch {
 
 class LayoutState {
 public:
-    explicit LayoutState(FontEngine& fonts) : fonts(fonts) {}
+    // Both defined in LayoutInline.cpp, where the inline buffers are complete.
+    explicit LayoutState(FontEngine& fonts);
+    ~LayoutState();
+    LayoutState(const LayoutState&) = delete;
+    LayoutState& operator=(const LayoutState&) = delete;
 
     FontEngine& fonts;
     FontChoice font(const ComputedValues& style);
     ElementScratch& scratch(const Element& element) { return scratch_by_element[&element]; }
     // Room for a pass over this many elements without rehashing.
     void reserve(std::size_t elements) { scratch_by_element.reserve(elements); }
+
+    // Working storage of one run of inline content (LayoutInline.cpp), lent for the run and given back, so
+    // that a pass allocates it once rather than for every run; runs nest through inline-blocks.
+    struct InlineBuffers;
+    InlineBuffers& borrow_inline_buffers();
+    void return_inline_buffers() { --inline_buffers_lent; }
 
 private:
     struct KnownFont {
@@ -62,6 +73,8 @@ private:
     std::unordered_map<const ComputedValues*, FontChoice> font_by_style;
     // A document uses a handful of fonts; most styles share one of them.
     std::vector<KnownFont> known_fonts;
+    std::vector<std::unique_ptr<InlineBuffers>> inline_buffers;
+    std::size_t inline_buffers_lent = 0;
 };
 
 // Resolved margins, borders and padding of one box, in pixels; auto margins count as 0 and are flagged.

@@ -28,6 +28,7 @@ Fragment fragment_of(Fragment::Kind kind, Element* node, std::string_view text =
 struct TextStyle {
     const ComputedValues* style;
     FontChoice font;
+    float space_width;
 };
 
 // Above and below the baseline, the room an inline box of this style takes on a line: its font's ascent and
@@ -51,10 +52,59 @@ bool holds_one_line(const Element& text_node) {
     return parent && has_tag(*parent, "input") && parent->GetAttribute("type", "text") == "text";
 }
 
+struct Rect {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool empty = true;
+    void add(float l, float t, float r, float b) {
+        if (empty) {
+            *this = {l, t, r, b, false};
+            return;
+        }
+        left = std::min(left, l), top = std::min(top, t), right = std::max(right, r),
+        bottom = std::max(bottom, b);
+    }
+};
+
+} // namespace
+
+struct LayoutState::InlineBuffers {
+    std::vector<Fragment> fragments;
+    std::vector<TextStyle> styles;
+    std::vector<float> word_widths;
+    std::vector<Line> lines;
+    std::vector<std::pair<Element*, Rect>> inline_boxes;
+    std::vector<float> open_starts;
+    std::vector<Element*> open_elements, touched_text, atomics;
+};
+
+LayoutState::LayoutState(FontEngine& fonts) : fonts(fonts) {}
+LayoutState::~LayoutState() = default;
+
+LayoutState::InlineBuffers& LayoutState::borrow_inline_buffers() {
+    if (inline_buffers_lent == inline_buffers.size())
+        inline_buffers.push_back(std::make_unique<InlineBuffers>());
+    InlineBuffers& buffers = *inline_buffers[inline_buffers_lent++];
+    buffers.fragments.clear();
+    buffers.styles.clear();
+    buffers.lines.clear();
+    buffers.inline_boxes.clear();
+    buffers.open_starts.clear();
+    buffers.open_elements.clear();
+    buffers.touched_text.clear();
+    buffers.atomics.clear();
+    return buffers;
+}
+
+namespace {
+
 class InlineBuilder {
 public:
     InlineBuilder(LayoutState& state, float width, bool measuring)
-        : state(state), width(width), measuring(measuring) {}
+        : state(state), width(width), measuring(measuring), buffers(state.borrow_inline_buffers()),
+          fragments(buffers.fragments), styles(buffers.styles), word_widths(buffers.word_widths) {}
+    ~InlineBuilder() { state.return_inline_buffers(); }
+    InlineBuilder(const InlineBuilder&) = delete;
+    InlineBuilder& operator=(const InlineBuilder&) = delete;
 
     void add(Element& node) {
         if (!is_displayed(node)) {
@@ -111,15 +161,17 @@ public:
     LayoutState& state;
     float width;
     bool measuring;
-    std::vector<Fragment> fragments;
-    std::vector<TextStyle> styles;
+    LayoutState::InlineBuffers& buffers;
+    std::vector<Fragment>& fragments;
+    std::vector<TextStyle>& styles;
 
 private:
     int style_index(const ComputedValues& style) {
         for (std::size_t i = 0; i < styles.size(); ++i)
             if (styles[i].style == &style)
                 return static_cast<int>(i);
-        styles.push_back({&style, state.font(style)});
+        const FontChoice font = state.font(style);
+        styles.push_back({&style, font, state.fonts.GetStringWidth(font.handle, " ", style.letter_spacing)});
         return static_cast<int>(styles.size() - 1);
     }
 
@@ -149,15 +201,15 @@ private:
             }
             return;
         }
+        state.fonts.GetWordWidths(text_style.font.handle, text, style.letter_spacing, word_widths);
+        std::size_t word_index = 0;
         std::size_t offset = 0;
         while (offset < text.size()) {
             if (is_white_space_byte(text[offset])) {
                 while (offset < text.size() && is_white_space_byte(text[offset]))
                     ++offset;
                 if (!after_space) {
-                    Fragment space = fragment_of(Fragment::Kind::Space, &node, " ");
-                    space.width =
-                        state.fonts.GetStringWidth(text_style.font.handle, " ", style.letter_spacing);
+                    Fragment space = fragment_of(Fragment::Kind::Space, &node, " ", text_style.space_width);
                     space.font = font;
                     space.wrap = wrap;
                     fragments.push_back(space);
@@ -170,7 +222,7 @@ private:
                 ++offset;
             Fragment word = fragment_of(Fragment::Kind::Word, &node, text.substr(start, offset - start));
             word.font = font;
-            word.width = state.fonts.GetStringWidth(text_style.font.handle, word.text, style.letter_spacing);
+            word.width = word_widths[word_index++];
             word.wrap = wrap;
             word.break_word = break_word && wrap;
             fragments.push_back(word);
@@ -210,6 +262,7 @@ private:
     }
 
     bool after_space = true; // white space at the start of the run collapses away
+    std::vector<float>& word_widths;
 };
 
 // How far above its baseline an inline-block or picture reaches: to its last line's baseline, or to its
@@ -224,25 +277,11 @@ VerticalExtent atomic_extent(LayoutState& state, Element& node) {
     return {above, outer - above};
 }
 
-struct Rect {
-    float left = 0, top = 0, right = 0, bottom = 0;
-    bool empty = true;
-    void add(float l, float t, float r, float b) {
-        if (empty) {
-            *this = {l, t, r, b, false};
-            return;
-        }
-        left = std::min(left, l), top = std::min(top, t), right = std::max(right, r),
-        bottom = std::max(bottom, b);
-    }
-};
-
 } // namespace
 
 InlineResult layout_inline(LayoutState& state, Element& container, std::span<Element* const> children,
                            Vector2f origin, float width) {
     InlineBuilder builder(state, width, false);
-    builder.fragments.reserve(children.size() * 8);
     for (Element* child : children)
         builder.add(*child);
     InlineResult result;
@@ -252,7 +291,8 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
     const MeasureText measure = [&builder](const Fragment& fragment, std::string_view text) {
         return builder.measure(fragment, text);
     };
-    std::vector<Line> lines = break_lines(builder.fragments, width, measure);
+    std::vector<Line>& lines = builder.buffers.lines;
+    break_lines(builder.fragments, width, measure, lines);
     std::vector<Fragment>& fragments = builder.fragments;
 
     const ComputedValues& container_style = container.GetComputedValues();
@@ -270,17 +310,17 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
     const FontChoice container_font = state.font(container_style);
     const VerticalExtent strut = extent_of(container_style, container_font);
     // Few per run: a list beats a map.
-    std::vector<std::pair<Element*, Rect>> inline_boxes;
+    std::vector<std::pair<Element*, Rect>>& inline_boxes = builder.buffers.inline_boxes;
     const auto inline_box = [&inline_boxes](const Element* element) -> Rect* {
         for (auto& entry : inline_boxes)
             if (entry.first == element)
                 return &entry.second;
         return nullptr;
     };
-    std::vector<float> open_starts;
-    std::vector<Element*> open_elements;
-    std::vector<Element*> touched_text;
-    std::vector<Element*> atomics;
+    std::vector<float>& open_starts = builder.buffers.open_starts;
+    std::vector<Element*>& open_elements = builder.buffers.open_elements;
+    std::vector<Element*>& touched_text = builder.buffers.touched_text;
+    std::vector<Element*>& atomics = builder.buffers.atomics;
 
     float y = origin.y;
     for (const Line& line : lines) {

@@ -33,8 +33,9 @@ std::size_t fitting_prefix(const Fragment& fragment, std::string_view text, floa
 
 } // namespace
 
-std::vector<Line> break_lines(std::vector<Fragment>& fragments, float width, const MeasureText& measure) {
-    std::vector<Line> lines;
+void break_lines(std::vector<Fragment>& fragments, float width, const MeasureText& measure,
+                 std::vector<Line>& lines) {
+    lines.clear();
     std::size_t begin = 0;
     float x = 0;
     bool has_content = false;
@@ -120,7 +121,6 @@ std::vector<Line> break_lines(std::vector<Fragment>& fragments, float width, con
     }
     if (has_content)
         lines.push_back({begin, content_end, content_width, false});
-    return lines;
 }
 
 void cut_with_ellipsis(std::vector<Fragment>& fragments, Line& line, float width, const MeasureText& measure,

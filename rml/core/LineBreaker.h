@@ -49,8 +49,9 @@ using MeasureText = std::function<float(const Fragment& fragment, std::string_vi
 
 // Greedy line breaking: as much as fits on each line; a piece wider than a line stands alone, broken inside
 // only when it is a word that allows it (which may split fragments in place). Leading spaces of a line and
-// trailing ones take no width.
-std::vector<Line> break_lines(std::vector<Fragment>& fragments, float width, const MeasureText& measure);
+// trailing ones take no width. Fills `lines`, which it empties first.
+void break_lines(std::vector<Fragment>& fragments, float width, const MeasureText& measure,
+                 std::vector<Line>& lines);
 
 // Cuts a line wider than `width` so that its content and the ellipsis (measured by `ellipsis_width`) fit.
 void cut_with_ellipsis(std::vector<Fragment>& fragments, Line& line, float width, const MeasureText& measure,

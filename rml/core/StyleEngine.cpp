@@ -363,17 +363,30 @@ void StyleEngine::mark_values_dirty(Element& element) {
 
 void StyleEngine::mark_subtree_match_dirty(Element& element) {
     mark_match_dirty(element);
+    // A new place in the tree or a new sheet: every likeness below is to be found again.
     const auto mark_below = [](auto& self, Element& parent) -> void {
         ElementStyle& style = parent.style();
+        style.match_dirty = true;
+        style.likeness_known = false;
         style.descendant_dirty = true;
-        for (const ElementPtr& child : parent.children) {
-            child->style().match_dirty = true;
+        for (const ElementPtr& child : parent.children)
             self(self, *child);
-        }
-        if (parent.vertical_scrollbar) {
-            parent.vertical_scrollbar->style().match_dirty = true;
+        if (parent.vertical_scrollbar)
             self(self, *parent.vertical_scrollbar);
-        }
+    };
+    mark_below(mark_below, element);
+}
+
+void StyleEngine::mark_subtree_values_dirty(Element& element) {
+    mark_values_dirty(element);
+    const auto mark_below = [](auto& self, Element& parent) -> void {
+        ElementStyle& style = parent.style();
+        style.values_dirty = true;
+        style.descendant_dirty = true;
+        for (const ElementPtr& child : parent.children)
+            self(self, *child);
+        if (parent.vertical_scrollbar)
+            self(self, *parent.vertical_scrollbar);
     };
     mark_below(mark_below, element);
 }
@@ -389,13 +402,17 @@ void StyleEngine::on_feature_change(Element& element, const String& feature) {
     const ElementDocument* document = element.owner_document;
     if (!document) {
         element.style().match_dirty = true;
+        element.style().likeness_known = false;
         return;
     }
     const StyleSheet& sheet = document->GetStyleSheet();
-    if (sheet.affects_descendants(feature))
+    // A feature the sheet names is part of the element's likeness, and so of its descendants'.
+    if (sheet.affects_descendants(feature)) {
         mark_subtree_match_dirty(element);
-    else if (sheet.affects_self(feature))
+    } else if (sheet.affects_self(feature)) {
         mark_match_dirty(element);
+        element.style().likeness_known = false;
+    }
 }
 
 bool StyleEngine::is_dirty(const Element& element) {
@@ -425,14 +442,23 @@ bool part_of_scrollbar(const Element& element) {
 } // namespace
 
 void StyleEngine::style_element(StylePass& pass, Element& element, const ComputedValues* parent,
-                                bool inherited_changed) {
+                                int parent_likeness, bool inherited_changed) {
     ElementStyle& style = element.style();
     bool recompute = style.values_dirty || inherited_changed || style.animating;
+    // Text nodes match nothing and have no children.
+    if (!element.IsTextNode() && (!style.likeness_known || style.likeness_parent != parent_likeness ||
+                                  style.likeness_generation != pass.sheet.likeness_generation())) {
+        style.likeness = pass.sheet.likeness(element, parent_likeness);
+        style.likeness_parent = parent_likeness;
+        style.likeness_generation = pass.sheet.likeness_generation();
+        style.likeness_known = true;
+    }
+    const int likeness = element.IsTextNode() ? StyleSheet::no_likeness : style.likeness;
     if (style.match_dirty) {
         if (element.IsTextNode())
             style.matched_rules.clear();
         else
-            pass.sheet.candidate_rules(element, style.matched_rules);
+            pass.sheet.matched_rules(element, likeness, style.matched_rules);
         style.match_dirty = false;
         recompute = true;
     }
@@ -445,22 +471,24 @@ void StyleEngine::style_element(StylePass& pass, Element& element, const Compute
         ComputedValues next =
             element.IsTextNode() && parent ? text_values(*parent) : compute(pass, style, parent);
         if (!(next == element.computed)) {
-            if (!layout_equal(next, element.computed))
+            // Once one value that layout reads changed, the pass lays out anyway.
+            if (!pass.result.layout_changed && !layout_equal(next, element.computed))
                 pass.result.layout_changed = true;
             children_inherit_change = !inherited_equal(next, element.computed);
             element.computed = std::move(next);
         }
         style.values_dirty = false;
 
-        const bool scrolls =
-            (element.computed.overflow_y == Overflow::Auto || element.computed.overflow_y == Overflow::Scroll) &&
-            !part_of_scrollbar(element);
+        const bool scrolls = (element.computed.overflow_y == Overflow::Auto ||
+                              element.computed.overflow_y == Overflow::Scroll) &&
+                             !part_of_scrollbar(element);
         if (scrolls != (element.vertical_scrollbar != nullptr)) {
             element.set_vertical_scrollbar(scrolls ? make_scrollbar() : nullptr);
             style.descendant_dirty = true;
             pass.result.layout_changed = true;
         }
-        if (auto* image = dynamic_cast<ElementImage*>(&element); image && image->texture_dirty) {
+        if (auto* image = element.IsTextNode() ? nullptr : dynamic_cast<ElementImage*>(&element);
+            image && image->texture_dirty) {
             image->load_texture();
             pass.result.layout_changed = true;
         }
@@ -469,9 +497,10 @@ void StyleEngine::style_element(StylePass& pass, Element& element, const Compute
     style.descendant_dirty = false;
     if (visit_children) {
         for (const ElementPtr& child : element.children)
-            style_element(pass, *child, &element.computed, children_inherit_change);
+            style_element(pass, *child, &element.computed, likeness, children_inherit_change);
         if (element.vertical_scrollbar)
-            style_element(pass, *element.vertical_scrollbar, &element.computed, children_inherit_change);
+            style_element(pass, *element.vertical_scrollbar, &element.computed, likeness,
+                          children_inherit_change);
     }
     if (style.animating) {
         pass.result.animating = true;
@@ -481,7 +510,8 @@ void StyleEngine::style_element(StylePass& pass, Element& element, const Compute
 
 StyleResult StyleEngine::update(ElementDocument& document, double now, float dp_ratio) {
     StylePass pass{document.GetStyleSheet(), now, dp_ratio, {}};
-    style_element(pass, document, nullptr, false);
+    pass.sheet.bound_likenesses();
+    style_element(pass, document, nullptr, StyleSheet::no_likeness, false);
     return pass.result;
 }
 

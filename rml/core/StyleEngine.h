@@ -23,7 +23,10 @@ public:
     // Marks an element for a new selector match and every ancestor as having a dirty descendant.
     static void mark_match_dirty(Element& element);
     static void mark_values_dirty(Element& element);
+    // A new place in the tree or a new sheet: the element and everything below it match again.
     static void mark_subtree_match_dirty(Element& element);
+    // Everything below computes its values again, matching as before (a new dp ratio changes lengths only).
+    static void mark_subtree_values_dirty(Element& element);
     static void mark_layout_dirty(Element& element);
     // Marks what a change of `feature` ("#id", ".class", ":hover") on the element can restyle.
     static void on_feature_change(Element& element, const String& feature);
@@ -32,7 +35,7 @@ public:
 
 private:
     static void style_element(StylePass& pass, Element& element, const ComputedValues* parent,
-                              bool inherited_changed);
+                              int parent_likeness, bool inherited_changed);
 };
 
 } // namespace Rml

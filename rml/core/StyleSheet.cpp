@@ -300,6 +300,10 @@ void StyleSheet::index_features() {
         const std::size_t count = rule.selector.compounds.size();
         for (std::size_t i = 0; i < count; ++i) {
             const CompoundSelector& compound = rule.selector.compounds[i];
+            if (!compound.id.empty())
+                named_ids.insert(compound.id);
+            named_classes.insert(compound.classes.begin(), compound.classes.end());
+            named_pseudo_classes |= compound.pseudo_classes;
             auto& features = i + 1 == count ? self_features : ancestor_features;
             if (!compound.id.empty())
                 features.insert("#" + compound.id);
@@ -344,6 +348,69 @@ void StyleSheet::candidate_rules(const Element& element, std::vector<const Style
                    ? a->selector.specificity < b->selector.specificity
                    : a->order < b->order;
     });
+}
+
+namespace {
+
+// Beyond this many likenesses the table starts afresh, so that ever-new trees cannot grow it without end.
+constexpr std::size_t likeness_limit = 16384;
+
+std::size_t mix(std::size_t seed, std::size_t value) {
+    return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
+}
+
+} // namespace
+
+int StyleSheet::likeness(const Element& element, int parent_likeness) const {
+    const std::hash<String> hash_text;
+    const String& id = named_ids.count(element.GetId()) ? element.GetId() : String();
+    const std::uint8_t pseudo = element.pseudo_classes & named_pseudo_classes;
+    std::size_t hash = mix(static_cast<std::size_t>(parent_likeness + 1), hash_text(element.GetTagName()));
+    hash = mix(mix(hash, hash_text(id)), pseudo);
+    std::size_t named = 0;
+    for (const String& class_name : element.classes)
+        if (named_classes.count(class_name)) {
+            hash = mix(hash, hash_text(class_name));
+            ++named;
+        }
+    const auto same = [&](const Likeness& known) {
+        if (known.parent != parent_likeness || known.pseudo_classes != pseudo ||
+            known.classes.size() != named || known.tag != element.GetTagName() || known.id != id)
+            return false;
+        std::size_t next = 0;
+        for (const String& class_name : element.classes)
+            if (named_classes.count(class_name) && known.classes[next++] != class_name)
+                return false;
+        return true;
+    };
+    for (auto [found, end] = likeness_index.equal_range(hash); found != end; ++found)
+        if (same(likenesses[static_cast<std::size_t>(found->second)]))
+            return found->second;
+    Likeness fresh{parent_likeness, element.GetTagName(), id, {}, pseudo, false, {}};
+    for (const String& class_name : element.classes)
+        if (named_classes.count(class_name))
+            fresh.classes.push_back(class_name);
+    likenesses.push_back(std::move(fresh));
+    const int number = static_cast<int>(likenesses.size() - 1);
+    likeness_index.emplace(hash, number);
+    return number;
+}
+
+void StyleSheet::matched_rules(const Element& element, int number, std::vector<const StyleRule*>& out) const {
+    Likeness& known = likenesses[static_cast<std::size_t>(number)];
+    if (!known.matched) {
+        candidate_rules(element, known.rules);
+        known.matched = true;
+    }
+    out = known.rules;
+}
+
+void StyleSheet::bound_likenesses() const {
+    if (likenesses.size() < likeness_limit)
+        return;
+    likenesses.clear();
+    likeness_index.clear();
+    ++generation;
 }
 
 String pseudo_class_feature(std::uint8_t pseudo_class) {

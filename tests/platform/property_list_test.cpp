@@ -213,6 +213,8 @@ TEST(XmlPropertyList, CountsArraysWhereverLibplistReadsThem) {
         {"a quoted '/>' in each tag", repeated("<array x=\"/>\">", 40) + repeated("</array>", 40)},
         {"tags spread over lines", repeated("<array\n>", 40) + repeated("</array\n>", 40)},
         {"dictionaries", repeated("<dict><key>k</key>", 40) + repeated("</dict>", 40)},
+        {"after an instruction that ends where it starts",
+         "<?>" + repeated("<array>", 40) + "<true/>" + repeated("</array>", 40) + "<key>x?></key><true/>"},
     };
     for (const auto& [name, value] : refused)
         EXPECT_FALSE(PropertyList::parse(xml_plist(value))) << name;

@@ -309,5 +309,49 @@ TEST_F(EngineTest, AClassToggleRestylesOnlyWhatItCanAffect) {
     EXPECT_FLOAT_EQ(title->GetComputedValues().font_size, 77);
 }
 
+TEST_F(EngineTest, ElementsAlikeShareTheirMatchesAndWhatSelectorsNameTellsThemApart) {
+    Rml::ElementDocument* document = context->LoadDocumentFromMemory(
+        "<rml><body><div class='panel'><div class='item' id='a'/></div>"
+        "<div class='other'><div class='item' id='b'/></div>"
+        "<div class='panel unnamed'><div class='item' id='c'/></div>"
+        "<div class='panel'><div class='item' id='special'/></div></body></rml>");
+    ASSERT_NE(document, nullptr);
+    document->SetStyleSheet(".item { color: #00ff00; } .panel .item { color: #ff0000; } "
+                            ".item:hover { color: #ffff00; } #special { color: #0000ff; }");
+    document->Show();
+    context->Update();
+    const auto colour = [&](const char* id) {
+        return document->GetElementById(id)->GetComputedValues().colour;
+    };
+    EXPECT_EQ(colour("a"), rgb(0xff0000));
+    EXPECT_EQ(colour("b"), rgb(0x00ff00));
+    EXPECT_EQ(colour("c"), rgb(0xff0000)) << "a class no selector names changes nothing";
+    EXPECT_EQ(colour("special"), rgb(0x0000ff));
+
+    // Changes of what selectors name, on the element or an ancestor, and new places in the tree.
+    document->GetElementById("c")->GetParentNode()->SetClass("panel", false);
+    document->GetElementById("b")->SetPseudoClass(PseudoClass::Hover, true);
+    document->GetElementById("special")->SetAttribute("id", "plain");
+    Rml::Element* other = document->GetElementById("b")->GetParentNode();
+    other->AppendChild(
+        document->GetElementById("a")->GetParentNode()->RemoveChild(document->GetElementById("a")));
+    context->Update();
+    EXPECT_EQ(colour("c"), rgb(0x00ff00));
+    EXPECT_EQ(colour("b"), rgb(0xffff00));
+    EXPECT_EQ(colour("plain"), rgb(0xff0000));
+    EXPECT_EQ(colour("a"), rgb(0x00ff00));
+
+    // A new dp ratio keeps every match; a new sheet matches afresh.
+    context->SetDensityIndependentPixelRatio(2);
+    context->Update();
+    EXPECT_EQ(colour("b"), rgb(0xffff00));
+    EXPECT_EQ(colour("plain"), rgb(0xff0000));
+    document->SetStyleSheet(".item { color: #123456; } .other .item { color: #654321; }");
+    context->Update();
+    EXPECT_EQ(colour("plain"), rgb(0x123456));
+    EXPECT_EQ(colour("a"), rgb(0x654321));
+    EXPECT_EQ(colour("b"), rgb(0x654321));
+}
+
 } // namespace
 } // namespace engine_test

@@ -213,6 +213,25 @@ TEST_F(FontEngineTest, LetterSpacingFollowsEveryCharacterInWholePixels) {
     EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, "\xC3\x97", 3), times + 3);
 }
 
+TEST_F(FontEngineTest, WordWidthsAreTheWidthsOfTheWordsBetweenWhiteSpace) {
+    const Rml::FontFaceHandle face = fonts.GetFontFaceHandle("Cinzel", 400, 12);
+    const std::string text = "  AVATAR\tTo\n\nwait\xE2\x80\xA6"
+                             "done \r\f";
+    const std::vector<std::string> words = {"AVATAR", "To",
+                                            "wait\xE2\x80\xA6"
+                                            "done"};
+    for (const float spacing : {0.0f, 0.5f, 2.0f}) {
+        SCOPED_TRACE(spacing);
+        std::vector<float> widths;
+        fonts.GetWordWidths(face, text, spacing, widths);
+        ASSERT_EQ(widths.size(), words.size());
+        for (std::size_t i = 0; i < words.size(); ++i)
+            EXPECT_FLOAT_EQ(widths[i], fonts.GetStringWidth(face, words[i], spacing)) << words[i];
+        fonts.GetWordWidths(0, text, spacing, widths);
+        EXPECT_EQ(widths, std::vector<float>(words.size(), 0.0f));
+    }
+}
+
 TEST_F(FontEngineTest, CaretPositionsFollowTheShapedText) {
     const Rml::FontFaceHandle face = fonts.GetFontFaceHandle("Arimo", 400, 15);
     // "A", "V", a space, "é" (two bytes) and "e" with a combining acute accent, which shapes to one glyph.
