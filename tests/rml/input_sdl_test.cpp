@@ -278,10 +278,16 @@ TEST_F(InputTest, ClicksReachTheDocumentWithTheirTargetAndItsParents) {
     EXPECT_EQ(clicked().size(), 2u);
 }
 
-TEST_F(InputTest, ADisabledButtonTakesNoClickNorFocusUntilEnabled) {
+TEST_F(InputTest, ADisabledButtonTakesNoClickNorFocusNorPressUntilEnabled) {
     Element& play = by_id("play");
     ASSERT_TRUE(play.HasAttribute("disabled"));
-    click("play");
+    const Rml::VerticalGradient resting = play.GetComputedValues().decorator;
+    move_to("play");
+    button(Button1, true);
+    EXPECT_FALSE(play.IsPseudoClassSet(Rml::PseudoClass::Active));
+    EXPECT_EQ(play.GetComputedValues().decorator, resting)
+        << "hovered and pressed, it keeps its disabled look";
+    button(Button1, false);
     EXPECT_TRUE(clicked().empty());
     EXPECT_EQ(context->GetFocusElement(), nullptr);
 
