@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
                                      theirs.string() + "' | sha256sum";
 
         // Best of a few rounds for each side, alternating, so that neither gets a warmer cache.
-        Run download{1e9, 0}, resumed{1e9, 0}, baseline{1e9, 0}, recheck{1e9, 0}, openssl{1e9, 0};
+        Run download{1e9, 0}, resumed{1e9, 0}, baseline{1e9, 0}, transport{1e9, 0}, recheck{1e9, 0},
+            openssl{1e9, 0};
         long peak_kib = 0;
         for (int round = 0; round < rounds; ++round) {
             std::filesystem::remove(ours);
@@ -194,6 +195,9 @@ int main(int argc, char** argv) {
 
             std::filesystem::remove(theirs);
             baseline.seconds = std::min(baseline.seconds, run({"sh", "-c", pipeline}).seconds);
+            transport.seconds =
+                std::min(transport.seconds,
+                         run({"curl", "-s", "--fail", "--cacert", ca, "-o", "/dev/null", address}).seconds);
 
             const auto connections = server.connections();
             const Run cached =
@@ -216,6 +220,9 @@ int main(int argc, char** argv) {
             "download + verify, 1 GiB:   %.3f s  (curl -s | tee | sha256sum: %.3f s)  ratio %.3f  (target "
             "<= 1.0)\n",
             download.seconds, baseline.seconds, download.seconds / baseline.seconds);
+        std::printf(
+            "  where the time goes: the loopback transfer alone (curl -s -o /dev/null) takes %.3f s\n",
+            transport.seconds);
         std::printf(
             "continue the second half:   %.3f s  (the fresh download: %.3f s)  ratio %.3f  (target <= "
             "0.6)\n",

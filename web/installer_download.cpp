@@ -454,6 +454,9 @@ void download(const std::string& address, const std::string& sha256, std::uint64
         throw std::runtime_error(cannot_save);
     }
     const ResumeRecord resume = continues ? *kept : expected;
+    // Blocks reserved for the whole file at once are written far faster than blocks found one chunk at a
+    // time; the file's size still tells how much has arrived. A file system without it just goes slower.
+    ::fallocate(part.descriptor(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
     const auto give_up = [&](const char* message) {
         part.remove();
         lock.remove();

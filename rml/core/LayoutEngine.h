@@ -20,7 +20,9 @@ class FontEngine;
 // box along its right edge, and then narrows the content by its margin box width.
 //
 // Clipping: LayoutBox::clipped and the clip rectangle give the region an element is drawn within: the padding
-// boxes of its ancestors that clip (overflow other than visible, or `clip: always`), intersected.
+// boxes of its ancestors that clip (overflow other than visible, or `clip: always`), intersected. A text
+// field clips its value to its content box and moves it left by the field's scroll
+// (ElementFormControlInput::UpdateScroll), which keeps the caret in view.
 void LayoutDocument(ElementDocument& document, Vector2f viewport);
 // The same with a given font engine instead of GetFontEngine().
 void LayoutDocument(ElementDocument& document, Vector2f viewport, FontEngine& fonts);

@@ -1,6 +1,7 @@
 // The position pass: lays out absolutely positioned boxes against their containing block, then turns every
 // box's parent-relative position into context coordinates, applying relative offsets, translateX, scroll
-// offsets and the clipping of overflow and `clip: always`. Pairs with LayoutDetails.h.
+// offsets and the clipping of overflow and `clip: always`, and a text field's content box and sideways
+// scroll. Pairs with LayoutDetails.h.
 #include "rml/core/ElementFormControlInput.h"
 #include "rml/core/LayoutDetails.h"
 
