@@ -52,10 +52,6 @@ ElementStyle& Element::style() {
     return *style_state;
 }
 
-Element* Element::GetChild(int index) const {
-    return index >= 0 && index < GetNumChildren() ? children[static_cast<std::size_t>(index)].get() : nullptr;
-}
-
 Element* Element::AppendChild(ElementPtr child) {
     return InsertBefore(std::move(child), nullptr);
 }

@@ -43,7 +43,10 @@ public:
     // GetVerticalScrollbar).
     Element* GetParentNode() const { return parent; }
     int GetNumChildren() const { return static_cast<int>(children.size()); }
-    Element* GetChild(int index) const;
+    Element* GetChild(int index) const {
+        return index >= 0 && index < GetNumChildren() ? children[static_cast<std::size_t>(index)].get()
+                                                      : nullptr;
+    }
     Element* GetFirstChild() const { return children.empty() ? nullptr : children.front().get(); }
     Element* GetLastChild() const { return children.empty() ? nullptr : children.back().get(); }
     Element* AppendChild(ElementPtr child);

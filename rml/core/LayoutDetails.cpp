@@ -5,33 +5,27 @@
 #include <limits>
 
 namespace Rml::layout {
+ElementScratch& LayoutState::scratch(const Element& element) {
+    bool added = false;
+    ElementScratch*& record = scratch_index.find_or_add(&element, added);
+    if (added)
+        record = &scratch_records.emplace_back();
+    return *record;
+}
+
 FontChoice LayoutState::font(const ComputedValues& style) {
-    auto [entry, inserted] = font_by_style.try_emplace(&style);
-    if (!inserted)
-        return entry->second;
+    bool added = false;
+    FontChoice& choice = font_by_style.find_or_add(&style, added);
+    if (!added)
+        return choice;
     for (const KnownFont& known : known_fonts)
         if (known.size == style.font_size && known.weight == style.font_weight &&
             known.family == style.font_family)
-            return entry->second = known.choice;
-    FontChoice& choice = entry->second;
+            return choice = known.choice;
     choice.handle = fonts.GetFontFaceHandle(style.font_family, style.font_weight, style.font_size);
     choice.metrics = &fonts.GetMetrics(choice.handle);
     known_fonts.push_back({style.font_family, style.font_weight, style.font_size, choice});
     return choice;
-}
-
-const ComputedValues& style_of(const Element& element) {
-    if (element.IsTextNode() && element.GetParentNode())
-        return element.GetParentNode()->GetComputedValues();
-    return element.GetComputedValues();
-}
-
-bool is_absolute(const Element& element) {
-    return !element.IsTextNode() && element.GetComputedValues().position == Position::Absolute;
-}
-
-bool is_displayed(const Element& element) {
-    return element.IsTextNode() || element.GetComputedValues().display != Display::None;
 }
 
 bool is_block_level(const Element& element) {

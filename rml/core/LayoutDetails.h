@@ -10,11 +10,11 @@
 #include "rml/core/Element.h"
 #include "rml/core/FontEngine.h"
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace Rml::layout {
@@ -41,6 +41,58 @@ struct ElementScratch {
     float flowed_height = 0;
 };
 
+// A table from addresses to small values for one pass: open addressing over a power of two of slots, at most
+// half full, so that finding costs no allocation and adding seldom one.
+template <typename Value> class AddressTable {
+public:
+    // The value for `key`; a new one is default-made and `added` says so. Valid until the next add.
+    Value& find_or_add(const void* key, bool& added) {
+        if ((used + 1) * 2 > slots.size())
+            grow(std::max<std::size_t>(16, slots.size() * 2));
+        std::size_t slot = slot_of(key, slots.size());
+        while (slots[slot].first) {
+            if (slots[slot].first == key) {
+                added = false;
+                return slots[slot].second;
+            }
+            slot = (slot + 1) & (slots.size() - 1);
+        }
+        ++used;
+        added = true;
+        slots[slot] = {key, Value()};
+        return slots[slot].second;
+    }
+    void reserve(std::size_t count) {
+        std::size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        if (size > slots.size())
+            grow(size);
+    }
+
+private:
+    static std::size_t slot_of(const void* key, std::size_t size) {
+        // Objects lie at least 16 bytes apart; the multiplier spreads neighbours over the table.
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) >> 4) *
+                                        0x9e3779b97f4a7c15ull) &
+               (size - 1);
+    }
+    void grow(std::size_t size) {
+        std::vector<std::pair<const void*, Value>> grown(size);
+        for (auto& entry : slots)
+            if (entry.first) {
+                std::size_t slot = slot_of(entry.first, size);
+                while (grown[slot].first)
+                    slot = (slot + 1) & (size - 1);
+                grown[slot] = std::move(entry);
+            }
+        slots = std::move(grown);
+    }
+
+    std::vector<std::pair<const void*, Value>> slots;
+    std::size_t used = 0;
+};
+
 class LayoutState {
 public:
     // Both defined in LayoutInline.cpp, where the inline buffers are complete.
@@ -51,9 +103,10 @@ public:
 
     FontEngine& fonts;
     FontChoice font(const ComputedValues& style);
-    ElementScratch& scratch(const Element& element) { return scratch_by_element[&element]; }
-    // Room for a pass over this many elements without rehashing.
-    void reserve(std::size_t elements) { scratch_by_element.reserve(elements); }
+    // The element's record for this pass, made empty on first use; it stays where it is for the whole pass.
+    ElementScratch& scratch(const Element& element);
+    // Room for a pass over this many elements without growing the index.
+    void reserve(std::size_t elements) { scratch_index.reserve(elements); }
 
     // Working storage of one run of inline content (LayoutInline.cpp), lent for the run and given back, so
     // that a pass allocates it once rather than for every run; runs nest through inline-blocks.
@@ -69,8 +122,10 @@ private:
         FontChoice choice;
     };
 
-    std::unordered_map<const Element*, ElementScratch> scratch_by_element;
-    std::unordered_map<const ComputedValues*, FontChoice> font_by_style;
+    // Records live in blocks that never move, found through the index.
+    std::deque<ElementScratch> scratch_records;
+    AddressTable<ElementScratch*> scratch_index;
+    AddressTable<FontChoice> font_by_style;
     // A document uses a handful of fonts; most styles share one of them.
     std::vector<KnownFont> known_fonts;
     std::vector<std::unique_ptr<InlineBuffers>> inline_buffers;
@@ -95,9 +150,17 @@ inline bool has_tag(const Element& element, std::string_view tag) {
 }
 
 // The style that lays out a node: a text node takes its parent's.
-const ComputedValues& style_of(const Element& element);
-bool is_absolute(const Element& element);
-bool is_displayed(const Element& element);
+inline const ComputedValues& style_of(const Element& element) {
+    if (element.IsTextNode() && element.GetParentNode())
+        return element.GetParentNode()->GetComputedValues();
+    return element.GetComputedValues();
+}
+inline bool is_absolute(const Element& element) {
+    return !element.IsTextNode() && element.GetComputedValues().position == Position::Absolute;
+}
+inline bool is_displayed(const Element& element) {
+    return element.IsTextNode() || element.GetComputedValues().display != Display::None;
+}
 // Block-level in a block container: block and flex boxes, and everything absolutely positioned.
 bool is_block_level(const Element& element);
 // Pictures and other boxes whose size comes from their content's natural dimensions.
