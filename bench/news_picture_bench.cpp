@@ -6,6 +6,8 @@
 #include "ui/jpeg_check.h"
 #include "ui/news_picture.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -60,6 +62,10 @@ struct Case {
 
 int main(int argc, char** argv) {
     const char* only = argc > 1 ? argv[1] : nullptr;
+    // Large blocks always come straight from the system and go back when freed, so that what one picture
+    // left behind never hides the next one's peak.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024);
     const auto ordinary = quorvel_test::jpeg_rgb(2048, 2048, [](int x, int y) {
         return quorvel_test::Pixel{static_cast<std::uint8_t>(x / 8), static_cast<std::uint8_t>(y / 8),
                                    static_cast<std::uint8_t>((x + y) / 16)};
@@ -75,19 +81,28 @@ int main(int argc, char** argv) {
     using quorvel_test::jpeg_empty_scans;
     using quorvel_test::png_inflating_to;
     const int scan_limit = quorvel_ui::jpeg_max_progressive_component_scans;
-    // What an RGBA picture of 16-bit samples needs: a filter byte and 8 bytes a pixel on each row.
-    constexpr std::uint64_t rgba16_rows = 2048ull * (1 + 2048 * 8);
+    // What the rows of a picture need: a filter byte and the pixels' bytes on each row.
+    constexpr std::uint64_t rgba8_rows = 2048ull * (1 + 2048 * 4);
+    constexpr std::uint64_t rgba16_rows = 1448ull * (1 + 1448 * 8);
     const Case cases[] = {
         {"PNG 1x1 inflating to 2 GiB", [] { return png_inflating_to(1, 1, 2ull << 30); }},
         {"PNG 2048x2048 grey inflating to 2 GiB", [] { return png_inflating_to(2048, 2048, 2ull << 30); }},
-        {"PNG 2048x2048 16-bit RGBA with all its rows (accepted)",
-         [] { return png_inflating_to(2048, 2048, rgba16_rows, 6, 16); }},
+        {"PNG 1448x1448 16-bit RGBA inflating to 2 GiB",
+         [] { return png_inflating_to(1448, 1448, 2ull << 30, 6, 16); }},
+        {"PNG 2048x2048 RGBA with all its rows (accepted)",
+         [] { return png_inflating_to(2048, 2048, rgba8_rows, 6, 8); }},
+        {"PNG 1448x1448 16-bit RGBA with all its rows (accepted)",
+         [] { return png_inflating_to(1448, 1448, rgba16_rows, 6, 16); }},
         {"JPEG 2048x2048 grey, 209,000 empty DC scans",
          [] { return jpeg_empty_scans(2048, 2048, 1, 209'000); }},
         {"JPEG 2048x2048 colour, 69,000 empty DC scans",
          [] { return jpeg_empty_scans(2048, 2048, 3, 69'000); }},
-        {"JPEG 2048x2048 four components, at the scan limit (accepted)",
-         [&] { return jpeg_empty_scans(2048, 2048, 4, scan_limit / 4 - 1); }},
+        {"JPEG 2048x2048 four components (refused for its coefficients)",
+         [&] { return jpeg_empty_scans(2048, 2048, 4, 1); }},
+        {"JPEG 2048x1536 four components, at the scan limit (accepted)",
+         [&] { return jpeg_empty_scans(2048, 1536, 4, scan_limit / 4 - 1); }},
+        {"JPEG 2048x2048 colour, at the scan limit (accepted)",
+         [&] { return jpeg_empty_scans(2048, 2048, 3, scan_limit / 3 - 1); }},
         {"JPEG 2048x2048 grey, at the scan limit of empty AC scans (accepted)",
          [&] { return jpeg_empty_scans(2048, 2048, 1, scan_limit - 1, true); }},
     };

@@ -107,6 +107,18 @@ unsigned scan_components(Cursor& cursor, const DefinedTables& defined, bool prog
     return components;
 }
 
+// A progressive picture keeps every coefficient of every component until its last scan: three bytes a sample
+// beside the four of the result, so four components of the largest picture would take 64 MiB.
+bool progressive_frame_fits(Cursor& cursor) {
+    const unsigned length = cursor.next16();
+    cursor.next();
+    const std::uint64_t height = cursor.next16();
+    const std::uint64_t width = cursor.next16();
+    const std::uint64_t components = cursor.next();
+    cursor.skip(length < 8 ? 0 : length - 8);
+    return components * width * height <= jpeg_max_progressive_samples;
+}
+
 } // namespace
 
 bool jpeg_within_limits(std::span<const unsigned char> bytes) {
@@ -145,7 +157,12 @@ bool jpeg_within_limits(std::span<const unsigned char> bytes) {
             cursor.skip_entropy_coded_data();
             continue;
         }
-        progressive = progressive || marker == progressive_frame;
+        if (marker == progressive_frame) {
+            progressive = true;
+            if (!progressive_frame_fits(cursor))
+                return false;
+            continue;
+        }
         const unsigned length = cursor.next16();
         cursor.skip(length < 2 ? 0 : length - 2);
     }

@@ -51,6 +51,10 @@ std::uint64_t needed_bytes(const unsigned char* header) {
         (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16))
         return 0;
     const std::uint64_t bits = std::uint64_t{samples[colour]} * depth;
+    // 16-bit samples cost the decoder twice over, in its buffers and in its passes: a picture may hold no
+    // more sample bytes than the largest 8-bit RGBA one.
+    if (width * height * bits > news_picture_max_pixels * 32)
+        return 0;
     if (interlace == 0)
         return rows_bytes(width, height, bits);
     // Adam7: seven passes, each a smaller image of its own rows.

@@ -7,9 +7,11 @@
 
 namespace quorvel_ui {
 
-// True unless the bytes are a PNG whose header is malformed or names more pixels than a news picture may
-// have, or whose image data inflates to more than its header's rows need (with a little room for the padding
-// some encoders leave) or fails to inflate. Bytes that are not a PNG pass: they are not this check's concern.
+// True unless the bytes are a PNG whose header is malformed, names more pixels than a news picture may have
+// or more sample bytes than the largest 8-bit RGBA one holds (16 MiB, so 16-bit pictures may have half as
+// many pixels), or whose image data inflates to more than its header's rows need (with a little room for the
+// padding some encoders leave) or fails to inflate. Bytes that are not a PNG pass: they are not this check's
+// concern.
 bool png_within_limits(std::span<const unsigned char> bytes);
 
 } // namespace quorvel_ui

@@ -155,16 +155,16 @@ TEST(NewsPicture, ImageDataBeyondWhatTheRowsNeedIsRefused) {
     const Format formats[] = {
         {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
     constexpr std::size_t padding = 64 * 1024;
-    for (const auto& [colour_type, depths] : formats)
-        for (const int depth : depths)
+    for (const Format& format : formats)
+        for (const int depth : format.depths)
             for (const bool interlaced : {false, true})
-                for (const auto& [width, height] : {std::pair{1, 1}, {7, 5}, {33, 17}}) {
-                    SCOPED_TRACE(testing::Message()
-                                 << "colour " << colour_type << ", depth " << depth
-                                 << (interlaced ? ", interlaced " : ", ") << width << "x" << height);
+                for (const auto& size : {std::pair{1, 1}, {7, 5}, {33, 17}}) {
+                    SCOPED_TRACE(testing::Message() << "colour " << format.colour_type << ", depth " << depth
+                                                    << (interlaced ? ", interlaced " : ", ") << size.first
+                                                    << "x" << size.second);
                     const auto picture = [&](std::size_t extra) {
-                        return quorvel_test::png_uniform(width, height, colour_type, depth, interlaced, 1,
-                                                         extra);
+                        return quorvel_test::png_uniform(size.first, size.second, format.colour_type, depth,
+                                                         interlaced, 1, extra);
                     };
                     EXPECT_TRUE(news_picture_texture(picture(0)));
                     EXPECT_TRUE(quorvel_ui::png_within_limits(picture(padding)));
@@ -178,6 +178,12 @@ TEST(NewsPicture, PicturesWhoseDataInflatesFarBeyondTheirHeaderAreRefused) {
     EXPECT_TRUE(news_picture_texture(quorvel_test::png_inflating_to(2048, 2048, rows)));
     EXPECT_TRUE(news_picture_texture(quorvel_test::png_inflating_to(2048, 2048, rows + 64 * 1024)));
     EXPECT_FALSE(news_picture_texture(quorvel_test::png_inflating_to(2048, 2048, rows + 64 * 1024 + 1)));
+    // 16-bit samples: at most as many sample bytes as the largest 8-bit RGBA picture, so half the pixels.
+    constexpr std::uint64_t rgba16_rows = 1448 * (1 + 1448 * 8);
+    EXPECT_TRUE(news_picture_texture(quorvel_test::png_inflating_to(1448, 1448, rgba16_rows, 6, 16)));
+    EXPECT_FALSE(quorvel_ui::png_within_limits(quorvel_test::png_inflating_to(1449, 1448, 0, 6, 16)));
+    EXPECT_FALSE(quorvel_ui::png_within_limits(quorvel_test::png_inflating_to(2048, 2048, 0, 6, 16)));
+    EXPECT_TRUE(quorvel_ui::png_within_limits(quorvel_test::png_inflating_to(2048, 2048, 0, 4, 16)));
     // A single pixel whose data inflates to 256 MiB: the decoder would hold all of it.
     EXPECT_FALSE(news_picture_texture(quorvel_test::png_inflating_to(1, 1, 256 << 20)));
     // Data that does not inflate at all.
@@ -207,6 +213,11 @@ TEST(NewsPicture, JpegsOfMoreScansThanAPictureNeedsAreRefused) {
         EXPECT_EQ(quorvel_ui::jpeg_within_limits(picture), accepted);
         EXPECT_EQ(news_picture_texture(picture).has_value(), accepted);
     }
+
+    // Four progressive components of the largest size would take 64 MiB of coefficients; three pass.
+    EXPECT_TRUE(quorvel_ui::jpeg_within_limits(quorvel_test::jpeg_empty_scans(2048, 2048, 3, 1)));
+    EXPECT_TRUE(quorvel_ui::jpeg_within_limits(quorvel_test::jpeg_empty_scans(2048, 1536, 4, 1)));
+    EXPECT_FALSE(quorvel_ui::jpeg_within_limits(quorvel_test::jpeg_empty_scans(2048, 1537, 4, 1)));
 
     // A sequential picture covers each component once: the same scan again is refused.
     const auto baseline = quorvel_test::jpeg_rgb(32, 32, [](int x, int y) {

@@ -7,6 +7,7 @@
 #include "tests/ui/session_support.h"
 #include "tests/ui/test_pictures.h"
 #include "tests/web/web_test_support.h"
+#include "ui/jpeg_check.h"
 
 #include "official_website.h"
 
@@ -211,7 +212,8 @@ TEST(NewsWorker, TheWindowKeepsDrawingAndClosesPromptlyWhilePicturesAreDecoded) 
     constexpr int articles = 40;
     // Thousands of empty scans (seconds for the decoder), and a picture that decodes, slowly, within limits.
     const auto hostile = quorvel_test::jpeg_empty_scans(2048, 2048, 3, 2000);
-    const auto heavy = quorvel_test::jpeg_empty_scans(2048, 2048, 3, 20);
+    const auto heavy = quorvel_test::jpeg_empty_scans(
+        2048, 2048, 3, quorvel_ui::jpeg_max_progressive_component_scans / 3 - 1);
     std::vector<std::string> pictures;
     for (int k = 0; k < articles; ++k)
         pictures.push_back("/uploads/" + std::to_string(k) + ".jpg");

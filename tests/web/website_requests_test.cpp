@@ -129,14 +129,14 @@ TEST_F(WebsiteTest, RefusesABodyThatMayHaveBeenCutShort) {
         {"chunks cut short", chunked, false, false},
         {"chunks cut short, closed cleanly", chunked, true, false},
     };
-    for (const auto& [name, response, close_notify, whole] : cases) {
-        SCOPED_TRACE(name);
+    for (const Case& served : cases) {
+        SCOPED_TRACE(served.name);
         answer = [&](const HttpRequest&, HttpConnection& connection) {
-            connection.write(response);
-            if (!close_notify)
+            connection.write(served.response);
+            if (!served.close_notify)
                 connection.drop();
         };
-        EXPECT_EQ(failure(256), whole ? "(no failure)" : "Website request failed.");
+        EXPECT_EQ(failure(256), served.whole ? "(no failure)" : "Website request failed.");
     }
 }
 
