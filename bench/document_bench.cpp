@@ -1,11 +1,13 @@
 // Style and layout cost of the launcher document holding 50 articles, over real files: a full restyle and
-// layout, and a class toggle on the status title followed by the update. Each figure is the median of many
-// runs and is printed with its ratio to a baseline measured in the same run (one walk over every element
-// copying its computed values).
+// layout, and a class toggle on the status title followed by the update; and the cost of shaping the
+// document's text, afresh and from the shapes the font engine keeps. Each figure is the median of many runs
+// and is printed with its ratio to a baseline measured in the same run (one walk over every element copying
+// its computed values).
 #include "rml/core/Context.h"
 #include "rml/core/Core.h"
 #include "rml/core/ElementDocument.h"
 #include "rml/core/FileInterface.h"
+#include "rml/core/FontEngine.h"
 #include "rml/core/RenderInterface.h"
 #include "rml/core/SystemInterface.h"
 #include "tests/rml/disk_files.h"
@@ -86,6 +88,13 @@ double median_ms(int runs, const std::function<void()>& work) {
     return times[times.size() / 2];
 }
 
+void collect_texts(const Rml::Element& element, std::vector<std::string>& out) {
+    if (element.IsTextNode())
+        out.push_back(element.GetText());
+    for (int i = 0; i < element.GetNumChildren(); ++i)
+        collect_texts(*element.GetChild(i), out);
+}
+
 void copy_values(const Rml::Element& element, std::vector<Rml::ComputedValues>& out) {
     out.push_back(element.GetComputedValues());
     for (int i = 0; i < element.GetNumChildren(); ++i)
@@ -151,15 +160,42 @@ int main() {
     context->Update();
     const double toggle = median_ms(2001, toggle_error);
 
+    // Every text of the document measured at a pixel size it was never set at, each run a new size, so that
+    // every word is shaped afresh (opening the size included); then again at the last size, from the kept
+    // shapes.
+    std::vector<std::string> texts;
+    collect_texts(*document, texts);
+    std::size_t words = 0;
+    std::vector<float> widths;
+    Rml::FontEngine& fonts = Rml::GetFontEngine();
+    int size = 40;
+    Rml::FontFaceHandle face = 0;
+    const double shaping = median_ms(101, [&] {
+        face = fonts.GetFontFaceHandle("Arimo", 400, static_cast<float>(size++));
+        words = 0;
+        for (const std::string& text : texts) {
+            fonts.GetWordWidths(face, text, 0, widths);
+            words += widths.size();
+        }
+    });
+    const double kept = median_ms(2001, [&] {
+        for (const std::string& text : texts)
+            fonts.GetWordWidths(face, text, 0, widths);
+    });
+
     std::printf("elements: %zu\n", copies.size());
     std::printf("baseline, one walk copying every element's computed values: %.4f ms\n", baseline);
-    std::printf("full style and layout (target <= 2 ms): %.4f ms (%.1f x baseline)\n", full, full / baseline);
-    std::printf("of which the style pass alone: %.4f ms (%.1f x baseline)\n", style_only, style_only / baseline);
+    std::printf("full style and layout (target <= 1 ms): %.4f ms (%.1f x baseline)\n", full, full / baseline);
+    std::printf("of which the style pass alone: %.4f ms (%.1f x baseline)\n", style_only,
+                style_only / baseline);
     std::printf("class toggle on status-title and update (target <= 0.2 ms): %.4f ms (%.1f x baseline)\n",
                 toggle, toggle / baseline);
     std::printf(
         "the same while the indeterminate bar animates (a layout each update): %.4f ms (%.1f x baseline)\n",
         toggle_animating, toggle_animating / baseline);
+    std::printf("shaping the document's %zu texts (%zu words) afresh: %.4f ms (%.1f x baseline)\n",
+                texts.size(), words, shaping, shaping / baseline);
+    std::printf("the same from the kept shapes: %.4f ms (%.1f x baseline)\n", kept, kept / baseline);
     Rml::Shutdown();
     std::filesystem::remove_all(folder);
     return 0;

@@ -8,9 +8,22 @@ namespace Rml::layout {
 ElementScratch& LayoutState::scratch(const Element& element) {
     bool added = false;
     ElementScratch*& record = scratch_index.find_or_add(&element, added);
-    if (added)
-        record = &scratch_records.emplace_back();
+    if (added) {
+        if (scratch_used == scratch_blocks.size() * scratch_block)
+            scratch_blocks.push_back(std::make_unique<ElementScratch[]>(scratch_block));
+        record = &scratch_blocks[scratch_used / scratch_block][scratch_used % scratch_block];
+        *record = ElementScratch();
+        ++scratch_used;
+    }
     return *record;
+}
+
+void LayoutState::begin_pass() {
+    scratch_index.clear();
+    scratch_used = 0;
+    font_by_style.clear();
+    // Font handles are only good until the engine releases its faces, which may happen between passes.
+    known_fonts.clear();
 }
 
 FontChoice LayoutState::font(const ComputedValues& style) {

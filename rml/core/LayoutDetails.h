@@ -10,7 +10,7 @@
 #include "rml/core/Element.h"
 #include "rml/core/FontEngine.h"
 
-#include <deque>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -62,6 +62,11 @@ public:
         slots[slot] = {key, Value()};
         return slots[slot].second;
     }
+    // Empties the table and keeps its room.
+    void clear() {
+        std::fill(slots.begin(), slots.end(), std::pair<const void*, Value>());
+        used = 0;
+    }
     void reserve(std::size_t count) {
         std::size_t size = 16;
         while (size < count * 2)
@@ -102,6 +107,8 @@ public:
     LayoutState& operator=(const LayoutState&) = delete;
 
     FontEngine& fonts;
+    // Starts a new pass: forgets what the last one learnt and keeps the storage it grew.
+    void begin_pass();
     FontChoice font(const ComputedValues& style);
     // The element's record for this pass, made empty on first use; it stays where it is for the whole pass.
     ElementScratch& scratch(const Element& element);
@@ -122,8 +129,11 @@ private:
         FontChoice choice;
     };
 
-    // Records live in blocks that never move, found through the index.
-    std::deque<ElementScratch> scratch_records;
+    // Records live in blocks that never move, found through the index; the first `scratch_used` are this
+    // pass's.
+    static constexpr std::size_t scratch_block = 512;
+    std::vector<std::unique_ptr<ElementScratch[]>> scratch_blocks;
+    std::size_t scratch_used = 0;
     AddressTable<ElementScratch*> scratch_index;
     AddressTable<FontChoice> font_by_style;
     // A document uses a handful of fonts; most styles share one of them.
@@ -259,6 +269,9 @@ class RetainedLayout {
 public:
     RetainedLayout();
     ~RetainedLayout();
+    // The working state of a pass over the document with `fonts`, kept between passes so that its storage
+    // stays allocated (and warm in the cache); begun afresh.
+    LayoutState& pass_state(FontEngine& fonts);
     // Takes the state of the tree right after a flow pass.
     void record(Element& document, Vector2f viewport, const FontEngine& fonts);
     // When the tree still matches the record, puts the flow pass's relative positions back and returns true.
@@ -270,6 +283,7 @@ private:
     std::vector<Entry> entries;
     Vector2f viewport;
     const FontEngine* fonts = nullptr;
+    std::unique_ptr<LayoutState> state;
 };
 
 } // namespace Rml::layout

@@ -13,9 +13,9 @@ void LayoutDocument(ElementDocument& document, Vector2f viewport) {
 }
 
 void LayoutDocument(ElementDocument& document, Vector2f viewport, FontEngine& fonts) {
-    layout::LayoutState state(fonts);
     if (!document.retained_layout)
         document.retained_layout = std::make_unique<layout::RetainedLayout>();
+    layout::LayoutState& state = document.retained_layout->pass_state(fonts);
     if (!document.retained_layout->restore(document, viewport, fonts)) {
         layout::layout_document(state, document, viewport);
         document.retained_layout->record(document, viewport, fonts);

@@ -34,14 +34,18 @@ Vector2f natural_size(Element& element) {
     return natural;
 }
 
-template <typename Visit> void walk(Element& element, bool inside_absolute, const Visit& visit) {
+// Visits the tree in order until `visit` returns false; returns false when it stopped early.
+template <typename Visit> bool walk(Element& element, bool inside_absolute, const Visit& visit) {
     const bool absolute = is_absolute(element);
-    visit(element, inside_absolute, absolute);
+    if (!visit(element, inside_absolute, absolute))
+        return false;
     const bool below = inside_absolute || absolute;
-    if (Element* bar = element.GetVerticalScrollbar())
-        walk(*bar, below, visit);
+    if (Element* bar = element.GetVerticalScrollbar(); bar && !walk(*bar, below, visit))
+        return false;
     for (int i = 0; i < element.GetNumChildren(); ++i)
-        walk(*element.GetChild(i), below, visit);
+        if (!walk(*element.GetChild(i), below, visit))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -76,7 +80,7 @@ void RetainedLayout::record(Element& document, Vector2f new_viewport, const Font
         entry.in_flow = !inside_absolute && !absolute;
         entry.run_positions.clear();
         if (inside_absolute)
-            return;
+            return true;
         const LayoutBox& box = element.GetLayoutBox();
         entry.visible = box.visible;
         entry.position = box.position;
@@ -84,12 +88,13 @@ void RetainedLayout::record(Element& document, Vector2f new_viewport, const Font
         entry.scroll_top = box.scroll_top;
         entry.display = element.GetComputedValues().display;
         if (!entry.in_flow)
-            return;
+            return true;
         entry.values = element.GetComputedValues();
         entry.text = element.GetText();
         entry.natural = natural_size(element);
         for (const TextRun& run : box.runs)
             entry.run_positions.push_back(run.position);
+        return true;
     });
     entries.resize(count);
 }
@@ -100,16 +105,14 @@ bool RetainedLayout::restore(Element& document, Vector2f new_viewport, const Fon
     std::size_t index = 0;
     bool matches = true;
     walk(document, false, [&](Element& element, bool inside_absolute, bool absolute) {
-        if (!matches)
-            return;
         if (index >= entries.size() || entries[index].element != &element ||
             entries[index].inside_absolute != inside_absolute) {
             matches = false;
-            return;
+            return false;
         }
         const Entry& entry = entries[index++];
         if (inside_absolute)
-            return;
+            return true;
         // A box the last flow pass did not lay out as it is now (a new element at an old address has an
         // empty box) needs a flow pass.
         const LayoutBox& box = element.GetLayoutBox();
@@ -121,6 +124,7 @@ bool RetainedLayout::restore(Element& document, Vector2f new_viewport, const Fon
             matches = box.size == entry.size && same_flow(entry.values, element.GetComputedValues()) &&
                       element.GetText() == entry.text && natural_size(element) == entry.natural &&
                       box.runs.size() == entry.run_positions.size();
+        return matches;
     });
     if (!matches || index != entries.size())
         return false;
@@ -134,6 +138,13 @@ bool RetainedLayout::restore(Element& document, Vector2f new_viewport, const Fon
             box.runs[run].position = entry.run_positions[run];
     }
     return true;
+}
+
+LayoutState& RetainedLayout::pass_state(FontEngine& pass_fonts) {
+    if (!state || &state->fonts != &pass_fonts)
+        state = std::make_unique<LayoutState>(pass_fonts);
+    state->begin_pass();
+    return *state;
 }
 
 RetainedLayout::RetainedLayout() = default;
