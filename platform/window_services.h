@@ -14,7 +14,8 @@ namespace quorvel_ui {
 void decorate_window(SDL_Window* window);
 
 // Whenever the window's pixel size, layout scale or maximised state changed: clips the frame to rounded
-// corners of `radius` pixels where the platform offers it.
+// corners of `radius` pixels where the platform offers it (on X11 by shaping the window, so that the
+// desktop shows in its corners); a maximised or full-screen window keeps square corners.
 void round_window_frame(SDL_Window* window, float radius);
 
 // Lets the user pick an installation folder, starting at `current`. The chosen folder, or an empty string

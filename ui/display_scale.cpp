@@ -1,5 +1,8 @@
-// Pixel density and display scale of the launcher window from SDL 2; pairs with ui/display_scale.h.
+// Pixel density and display scale of the launcher window from SDL 2 and the desktop's own setting; pairs with
+// ui/display_scale.h.
 #include "ui/display_scale.h"
+
+#include "platform/desktop_scale.h"
 
 #include <SDL.h>
 
@@ -30,11 +33,12 @@ float pixel_density(SDL_Window* window) {
 }
 
 float display_scale(SDL_Window* window) {
-    return std::max(pixel_density(window), dpi_scale(SDL_GetWindowDisplayIndex(window)));
+    const auto desktop = desktop_scale(window);
+    return std::max(pixel_density(window), desktop ? *desktop : dpi_scale(SDL_GetWindowDisplayIndex(window)));
 }
 
 float primary_display_scale() {
-    const float scale = dpi_scale(0);
+    const float scale = desktop_scale(nullptr).value_or(dpi_scale(0));
     return scale > 0 ? scale : 1.0f;
 }
 

@@ -1,6 +1,7 @@
-// The engine's renderer over OpenGL 3.3 core: one shader program and one vertex array; geometry drawn during
-// a frame is gathered and sent at EndFrame in as few draw calls as texture and scissor changes allow. Pairs
-// with the GL function loader (RmlGL3::Initialize) and an SDL window whose OpenGL context is current.
+// The engine's renderer over OpenGL 3.3 core: shader programs with and without texture and rounded clip
+// masks, one vertex array; geometry drawn during a frame is gathered and sent at EndFrame in as few draw
+// calls as texture, scissor and mask changes allow. Pairs with the GL function loader (RmlGL3::Initialize)
+// and an SDL window whose OpenGL context is current.
 #pragma once
 
 #include "rml/core/RenderInterface.h"
@@ -56,6 +57,8 @@ public:
 
     void EnableScissorRegion(bool enable) override;
     void SetScissorRegion(Rml::Rectanglei region) override;
+    // Honours the four innermost masks.
+    void SetClipMask(Rml::Span<const Rml::RoundedClip> masks) override;
 
 private:
     std::unique_ptr<Rml::GL3::RendererState> state;

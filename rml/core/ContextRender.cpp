@@ -1,6 +1,7 @@
 // Drawing of a context's documents: the paint order of stacking contexts (z-index, positioned boxes after
-// the normal flow, tree order otherwise), clipping through the scissor region and each element's cached
-// geometry. Pairs with Context.h, ElementGeometry.h and GlyphAtlas.h.
+// the normal flow, tree order otherwise), clipping through the scissor region and, near the corners of
+// rounded clipping boxes, clip masks, and each element's cached geometry. Pairs with Context.h,
+// ElementGeometry.h and GlyphAtlas.h.
 #include "rml/core/Context.h"
 
 #include "rml/core/Element.h"
@@ -8,6 +9,7 @@
 #include "rml/core/ElementFormControlInput.h"
 #include "rml/core/ElementGeometry.h"
 #include "rml/core/GlyphAtlas.h"
+#include "rml/core/LayoutDetails.h"
 #include "rml/core/RenderInterface.h"
 
 #include <algorithm>
@@ -73,16 +75,90 @@ std::optional<Rectanglei> scissor_of(const LayoutBox& box) {
     return Rectanglei{left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
+// The area an element's own drawing may cover. Boxes are drawn on whole pixels, so up to a pixel beyond their
+// layout box; a text node's box spans its lines from ascent to descent, and glyphs may reach a little beyond.
+struct Bounds {
+    float left, top, right, bottom;
+};
+
+Bounds drawn_bounds(const LayoutBox& box, bool text) {
+    const float reach = text ? box.size.y / 2 : 1;
+    return {box.position.x - reach, box.position.y - reach, box.position.x + box.size.x + reach,
+            box.position.y + box.size.y + reach};
+}
+
 // Whether none of the element's own drawing can fall inside its clip rectangle (an article scrolled out of
-// its panel). A text node's box spans its lines from ascent to descent; glyphs may reach a little beyond.
-bool outside(const LayoutBox& box, bool text, const Rectanglei& clip) {
-    if (clip.width == 0 || clip.height == 0)
-        return true;
-    const float reach = text ? box.size.y / 2 : 0;
-    return box.position.x - reach >= static_cast<float>(clip.left + clip.width) ||
-           box.position.y - reach >= static_cast<float>(clip.top + clip.height) ||
-           box.position.x + box.size.x + reach <= static_cast<float>(clip.left) ||
-           box.position.y + box.size.y + reach <= static_cast<float>(clip.top);
+// its panel).
+bool outside(const Bounds& drawn, const Rectanglei& clip) {
+    return clip.width == 0 || clip.height == 0 || drawn.left >= static_cast<float>(clip.left + clip.width) ||
+           drawn.top >= static_cast<float>(clip.top + clip.height) ||
+           drawn.right <= static_cast<float>(clip.left) || drawn.bottom <= static_cast<float>(clip.top);
+}
+
+float fit_factor(float length, float a, float b) {
+    return a + b > length ? length / (a + b) : 1.0f;
+}
+
+float fit_factor(Vector2f size, const std::array<float, 4>& radii) {
+    return std::min({fit_factor(size.x, radii[0], radii[1]), fit_factor(size.x, radii[3], radii[2]),
+                     fit_factor(size.y, radii[0], radii[3]), fit_factor(size.y, radii[1], radii[2])});
+}
+
+// What an element that clips its content and has rounded corners clips it to: its padding box, on the whole
+// pixels its box is drawn on, with the inner curves of its corners. None for square corners, where the
+// scissor region does it all.
+std::optional<RoundedClip> rounded_clip(const Element& element) {
+    const ComputedValues& values = element.GetComputedValues();
+    std::array<float, 4> outer{};
+    std::copy(std::begin(values.border_radius), std::end(values.border_radius), outer.begin());
+    if (!layout::clips_content(values) ||
+        std::all_of(outer.begin(), outer.end(), [](float r) { return r <= 0; }))
+        return std::nullopt;
+    const LayoutBox& box = element.GetLayoutBox();
+    const Vector2f top_left{std::round(box.position.x), std::round(box.position.y)};
+    const Vector2f bottom_right{std::round(box.position.x + box.size.x),
+                                std::round(box.position.y + box.size.y)};
+    const float outer_factor = fit_factor(bottom_right - top_left, outer);
+    const Edges& border = box.border;
+    const std::array<float, 4> inward{std::max(border.top, border.left), std::max(border.top, border.right),
+                                      std::max(border.bottom, border.right),
+                                      std::max(border.bottom, border.left)};
+    RoundedClip clip{{top_left.x + border.left, top_left.y + border.top},
+                     {bottom_right.x - border.right, bottom_right.y - border.bottom},
+                     {}};
+    for (std::size_t corner = 0; corner < 4; ++corner)
+        clip.radii[corner] = std::max(0.0f, outer[corner] * outer_factor - inward[corner]);
+    const Vector2f inner_size = clip.bottom_right - clip.top_left;
+    if (inner_size.x <= 0 || inner_size.y <= 0 ||
+        std::all_of(clip.radii.begin(), clip.radii.end(), [](float r) { return r <= 0; }))
+        return std::nullopt;
+    const float inner_factor = fit_factor(inner_size, clip.radii);
+    for (float& radius : clip.radii)
+        radius *= inner_factor;
+    return clip;
+}
+
+// Whether any of the drawn area lies in one of the clip's corner squares, the only places where the rounded
+// clip cuts more than its rectangle.
+bool reaches_a_corner(const Bounds& drawn, const RoundedClip& clip) {
+    const auto overlaps = [&drawn](float left, float top, float right, float bottom) {
+        return left < right && drawn.left < right && drawn.right > left && drawn.top < bottom &&
+               drawn.bottom > top;
+    };
+    const Vector2f a = clip.top_left, b = clip.bottom_right;
+    const auto& r = clip.radii;
+    return overlaps(a.x, a.y, a.x + r[0], a.y + r[0]) || overlaps(b.x - r[1], a.y, b.x, a.y + r[1]) ||
+           overlaps(b.x - r[2], b.y - r[2], b.x, b.y) || overlaps(a.x, b.y - r[3], a.x + r[3], b.y);
+}
+
+// The rounded clips of the element's ancestors that its drawing reaches into the corners of, outermost
+// first.
+void masks_of(const Element& element, const Bounds& drawn, std::vector<RoundedClip>& masks) {
+    masks.clear();
+    for (const Element* ancestor = element.GetParentNode(); ancestor; ancestor = ancestor->GetParentNode())
+        if (const auto clip = rounded_clip(*ancestor); clip && reaches_a_corner(drawn, *clip))
+            masks.push_back(*clip);
+    std::reverse(masks.begin(), masks.end());
 }
 
 } // namespace
@@ -101,7 +177,8 @@ void Context::Render() {
     drawn.reserve(order.size());
     for (Element* element : order) {
         const LayoutBox& box = element->GetLayoutBox();
-        if (const auto clip = scissor_of(box); clip && outside(box, element->IsTextNode(), *clip))
+        if (const auto clip = scissor_of(box);
+            clip && outside(drawn_bounds(box, element->IsTextNode()), *clip))
             continue;
         if (!element->geometry)
             element->geometry = std::make_unique<ElementGeometry>(*render_interface);
@@ -113,8 +190,10 @@ void Context::Render() {
 
     std::optional<Rectanglei> scissor;
     bool first = true;
+    std::vector<RoundedClip> masks, current_masks;
     for (Element* element : drawn) {
-        const auto clip = scissor_of(element->GetLayoutBox());
+        const LayoutBox& box = element->GetLayoutBox();
+        const auto clip = scissor_of(box);
         if (first || clip != scissor) {
             if (clip)
                 render_interface->SetScissorRegion(*clip);
@@ -123,8 +202,19 @@ void Context::Render() {
             scissor = clip;
             first = false;
         }
+        // Masks only matter inside a clip; an unclipped element has no clipping ancestor.
+        if (clip)
+            masks_of(*element, drawn_bounds(box, element->IsTextNode()), masks);
+        else
+            masks.clear();
+        if (masks != current_masks) {
+            render_interface->SetClipMask(masks);
+            current_masks = masks;
+        }
         element->geometry->render(*element, *glyph_atlas);
     }
+    if (!current_masks.empty())
+        render_interface->SetClipMask({});
     if (scissor)
         render_interface->EnableScissorRegion(false);
     if (auto* field = dynamic_cast<ElementFormControlInput*>(focus))

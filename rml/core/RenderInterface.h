@@ -1,10 +1,22 @@
 // What the engine asks of a renderer: compiled triangle geometry drawn with an optional texture, textures
-// loaded by name or generated from pixels, and a scissor rectangle for clipping.
+// loaded by name or generated from pixels, a scissor rectangle for clipping and rounded clip masks.
 #pragma once
 
 #include "rml/core/Types.h"
 
+#include <array>
+
 namespace Rml {
+
+// A rectangle with circular corners, in pixels from the context's top-left: what an element with rounded
+// corners that hides its overflow clips its content to.
+struct RoundedClip {
+    Vector2f top_left;
+    Vector2f bottom_right;
+    // Top-left, top-right, bottom-right, bottom-left; no two on one side longer than the side.
+    std::array<float, 4> radii{};
+    friend bool operator==(const RoundedClip&, const RoundedClip&) = default;
+};
 
 class RenderInterface {
 public:
@@ -27,6 +39,11 @@ public:
     virtual void EnableScissorRegion(bool enable) = 0;
     // In pixels, origin at the top-left of the context.
     virtual void SetScissorRegion(Rectanglei region) = 0;
+
+    // What is drawn from now on shows only inside every one of `masks` (nested clips intersect), with smooth
+    // curves, within the scissor region; an empty span lifts the mask. A renderer without masks may ignore
+    // it: rounded clips then stay square.
+    virtual void SetClipMask(Span<const RoundedClip> masks);
 };
 
 } // namespace Rml

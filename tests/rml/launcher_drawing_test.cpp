@@ -1,8 +1,8 @@
 // The launcher document drawn through the launcher's renderer on the test's X server and read back: palette
 // colours of the chrome, panel and footer, the action button's gradient and disabled look (also hovered and
-// pressed), the gold brand text, the rounded window corners, clipping of the hero picture, geometry rebuilt
-// only where something changed, and the footer inside the window in every state the presenters show. Each
-// size leaves a PNG of its frame in the build folder.
+// pressed), the gold brand text, the rounded window corners, clipping of the hero picture, rounded clipping of
+// the article pictures and the scrollbar, geometry rebuilt only where something changed, and the footer inside
+// the window in every state the presenters show. Each size leaves a PNG of its frame in the build folder.
 #include "rml/core/Context.h"
 #include "rml/core/Element.h"
 #include "rml/core/ElementDocument.h"
@@ -407,6 +407,8 @@ TEST_P(LauncherDrawingTest, LongNewsScrollsInsideThePanelWithTheThemedScrollbar)
     const Rml::LayoutBox slider_before = slider->GetLayoutBox();
     const Rml::LayoutBox& bar_box = bar->GetLayoutBox();
     const int track_x = static_cast<int>(bar_box.position.x + bar_box.size.x / 2);
+    // Near the track's ends the panel's rounded corner cuts into its outer half.
+    const int inner_track_x = static_cast<int>(bar_box.position.x + dp(2));
     const int below_slider = static_cast<int>(slider_before.position.y + slider_before.size.y + dp(4));
     EXPECT_COLOUR(window->pixel(track_x, below_slider), hex(0x24170f), 3);
 
@@ -430,8 +432,8 @@ TEST_P(LauncherDrawingTest, LongNewsScrollsInsideThePanelWithTheThemedScrollbar)
     scene->draw();
     EXPECT_GT(slider->GetLayoutBox().position.y, slider_before.position.y);
     EXPECT_COLOUR(centre(*slider), hex(0x8a6a3e), 3);
-    EXPECT_COLOUR(window->pixel(track_x, static_cast<int>(slider_before.position.y + dp(1))), hex(0x24170f),
-                  3);
+    EXPECT_COLOUR(window->pixel(inner_track_x, static_cast<int>(slider_before.position.y + dp(1))),
+                  hex(0x24170f), 3);
 
     // At the end of the list the last paragraph, out of sight before, is drawn inside the panel.
     EXPECT_EQ(count_text("last", hex(0xc4b6a2), hex(0x150d0a)), 0);
@@ -440,6 +442,38 @@ TEST_P(LauncherDrawingTest, LongNewsScrollsInsideThePanelWithTheThemedScrollbar)
     const Rml::LayoutBox& last = element("last").GetLayoutBox();
     ASSERT_LT(last.position.y + last.size.y, panel.position.y + panel.size.y);
     EXPECT_GT(count_text("last", hex(0xc4b6a2), hex(0x150d0a)), dp(40));
+}
+
+TEST_P(LauncherDrawingTest, ArticlePicturesAndTheScrollbarFollowTheRoundedCornersOfWhatClipsThem) {
+    scene->show_articles(12);
+    scene->draw();
+    // The pictures' corners show the panel behind their rounded boxes; their middle shows the picture.
+    Rml::Element& picture_box = *element("news-image-0").GetParentNode();
+    const Rml::LayoutBox& picture = picture_box.GetLayoutBox();
+    const auto px = [this](float x, float y) {
+        return window->pixel(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+    };
+    const float left = picture.position.x, top = picture.position.y;
+    const float right = left + picture.size.x - 1, bottom = top + picture.size.y - 1;
+    for (const auto& [x, y] : {std::pair{left, top}, {right, top}, {right, bottom}, {left, bottom}})
+        EXPECT_COLOUR(px(x, y), hex(0x150d0a), 3) << x << "," << y;
+    const Rgba middle = px(left + picture.size.x / 2, top + picture.size.y / 2);
+    EXPECT_GT(distance(middle, hex(0x150d0a)), 30) << quorvel_test::describe(middle);
+
+    // Near its ends the scrollbar follows the panel's inner corners: its outer column shows what lies behind
+    // the panel's own rounded corner, the window's background; its inner column the slider (at the top, where
+    // the list starts) and the track (at the bottom).
+    Rml::Element* bar = element("content").GetVerticalScrollbar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->GetLayoutBox().visible);
+    const Rml::LayoutBox& track = bar->GetLayoutBox();
+    const float outer = track.position.x + track.size.x - 1, inner = track.position.x + dp(1);
+    const float near_top = track.position.y + dp(2), near_bottom = track.position.y + track.size.y - dp(2);
+    EXPECT_COLOUR(px(outer, near_top), hex(0x0b0706), 6);
+    EXPECT_COLOUR(px(inner, near_top), hex(0x8a6a3e), 3);
+    EXPECT_COLOUR(px(outer, near_bottom), hex(0x0b0706), 6);
+    EXPECT_COLOUR(px(inner, near_bottom), hex(0x24170f), 3);
+    EXPECT_COLOUR(px(outer, track.position.y + track.size.y / 2), hex(0x24170f), 3);
 }
 
 TEST_P(LauncherDrawingTest, StackingFollowsZIndexThenPositionedAfterTheFlow) {

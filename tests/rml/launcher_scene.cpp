@@ -1,9 +1,11 @@
-// Setting up and drawing the launcher scene of launcher_scene.h, in the order the window's session does it.
+// Setting up and drawing the launcher scene of launcher_scene.h, in the order the window's session does it,
+// and filling its news panel.
 #include "tests/rml/launcher_scene.h"
 
 #include "rml/core/Context.h"
 #include "rml/core/Core.h"
 #include "rml/core/ElementDocument.h"
+#include "ui/news_markup.h"
 
 #include <stdexcept>
 
@@ -51,6 +53,22 @@ void LauncherScene::draw() {
     render.BeginFrame();
     launcher->Render();
     render.EndFrame();
+}
+
+void LauncherScene::show_articles(int count) {
+    std::string markup;
+    for (int i = 0; i < count; ++i) {
+        quorvel_ui::NewsItem item;
+        item.id = i + 1;
+        item.title = L"The Emberhold campaign, chapter " + std::to_wstring(i + 1);
+        item.excerpt = L"New quests, a new region and the return of an old enemy.";
+        item.date = L"12 March 2026";
+        item.author = L"The Tessaryn team";
+        item.content = L"Everything that changes.\nAnd how to prepare.";
+        item.comments = i;
+        markup += quorvel_ui::article_markup(static_cast<std::size_t>(i), item);
+    }
+    shown->GetElementById("news")->SetInnerRML(markup);
 }
 
 } // namespace rml_test

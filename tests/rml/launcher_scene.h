@@ -43,6 +43,8 @@ public:
 
     // Updates the context, then clears the frame and draws the document into it.
     void draw();
+    // Puts `count` articles in the news panel, as the news panel writes them.
+    void show_articles(int count);
 
 private:
     int width, height;

@@ -1,5 +1,5 @@
-// The OpenGL 3 renderer on the test's X server: geometry, textures, premultiplied blending and scissoring
-// read back from the framebuffer.
+// The OpenGL 3 renderer on the test's X server: geometry, textures, premultiplied blending, scissoring and
+// rounded clip masks read back from the framebuffer.
 #include "rml/backends/RenderInterface_GL3.h"
 
 #include "rml/core/BoxGeometry.h"
@@ -111,6 +111,39 @@ TEST_F(RenderInterfaceGL3Test, ScissorRegionCountsFromTheTopLeft) {
     expect_rgb(window->pixel(29, 14), {0, 255, 0, 255});
     for (auto [x, y] : {std::pair{15, 3}, {15, 16}, {8, 8}, {31, 8}, {15, 58}})
         expect_rgb(window->pixel(x, y), y > 50 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 0, 255});
+}
+
+TEST_F(RenderInterfaceGL3Test, ClipMaskRoundsCornersNestedMasksIntersectAndAnEmptyOneLiftsIt) {
+    const Rgba blue{0, 0, 255, 255}, white{255, 255, 255, 255}, red{255, 0, 0, 255};
+    draw(quad(0, 0, 64, 64, {0, 0, 255, 255}));
+    const Rml::RoundedClip rounded{{8, 8}, {56, 56}, {12, 12, 12, 12}};
+    renderer->SetClipMask(std::vector{rounded});
+    // Large and opaque: drawn under the mask it must still blend, or the cut corners would punch holes.
+    draw(quad(0, 0, 64, 32, {255, 255, 255, 255}));
+    const Rml::RoundedClip right_half{{32, 0}, {64, 64}, {0, 0, 0, 0}};
+    renderer->SetClipMask(std::vector{rounded, right_half});
+    draw(quad(0, 32, 64, 64, {255, 255, 255, 255}));
+    renderer->SetClipMask({});
+    draw(quad(0, 62, 4, 64, {255, 0, 0, 255}));
+    renderer->EndFrame();
+    // Outside the curve and outside the straight edges the blue shows; inside, the white.
+    for (auto [x, y] : {std::pair{9, 9}, {10, 10}, {54, 9}, {4, 20}, {32, 4}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        expect_rgb(window->pixel(x, y), blue);
+    }
+    for (auto [x, y] : {std::pair{12, 12}, {32, 9}, {9, 24}, {51, 12}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        expect_rgb(window->pixel(x, y), white);
+    }
+    // On the curve the two mix.
+    const Rgba edge = window->pixel(11, 11);
+    EXPECT_GT(edge.r, 40) << quorvel_test::describe(edge);
+    EXPECT_LT(edge.r, 215) << quorvel_test::describe(edge);
+    // The nested mask keeps only the right half of the rounded box; its bottom-right corner stays round.
+    expect_rgb(window->pixel(20, 40), blue);
+    expect_rgb(window->pixel(40, 40), white);
+    expect_rgb(window->pixel(54, 54), blue);
+    expect_rgb(window->pixel(1, 63), red);
 }
 
 TEST_F(RenderInterfaceGL3Test, TextureReleasedMidFrameStillShowsWhereDrawnBefore) {
