@@ -89,7 +89,9 @@ void RetainedLayout::record(Element& document, Vector2f new_viewport, const Font
         entry.display = element.GetComputedValues().display;
         if (!entry.in_flow)
             return true;
-        entry.values = element.GetComputedValues();
+        // A text node's values are inherited from its parent, whose entry holds them already.
+        if (!element.IsTextNode())
+            entry.values = element.GetComputedValues();
         entry.text = element.GetText();
         entry.natural = natural_size(element);
         for (const TextRun& run : box.runs)
@@ -121,7 +123,8 @@ bool RetainedLayout::restore(Element& document, Vector2f new_viewport, const Fon
         // An absolutely positioned box is sized again by the position pass; a box in the flow must be as the
         // flow pass left it.
         if (matches && !absolute)
-            matches = box.size == entry.size && same_flow(entry.values, element.GetComputedValues()) &&
+            matches = box.size == entry.size &&
+                      (element.IsTextNode() || same_flow(entry.values, element.GetComputedValues())) &&
                       element.GetText() == entry.text && natural_size(element) == entry.natural &&
                       box.runs.size() == entry.run_positions.size();
         return matches;
