@@ -166,7 +166,7 @@ int main() {
     std::vector<std::string> texts;
     collect_texts(*document, texts);
     std::size_t words = 0;
-    std::vector<float> widths;
+    std::vector<Rml::WordWidth> widths;
     Rml::FontEngine& fonts = Rml::GetFontEngine();
     int size = 40;
     Rml::FontFaceHandle face = 0;

@@ -482,30 +482,33 @@ float FontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, f
 }
 
 void FontEngine::GetWordWidths(FontFaceHandle handle, std::string_view text, float letter_spacing,
-                               std::vector<float>& widths) {
-    widths.clear();
+                               std::vector<WordWidth>& words) {
+    words.clear();
     if (!handle) {
         for (std::size_t offset = 0; offset < text.size();) {
             while (offset < text.size() && is_word_break(text[offset]))
                 ++offset;
-            if (offset == text.size())
-                break;
+            const std::size_t start = offset;
             while (offset < text.size() && !is_word_break(text[offset]))
                 ++offset;
-            widths.push_back(0);
+            if (offset > start)
+                words.push_back(
+                    {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(offset - start), 0});
         }
         return;
     }
     SizedFace& face = sized(handle);
     const bool ligatures = letter_spacing == 0;
     for (const MeasuredWord& word : data->words(face, text, ligatures)) {
+        float width = 0;
         if (ligatures)
-            widths.push_back(static_cast<float>(std::max(0, word.advance)));
+            width = static_cast<float>(std::max(0, word.advance));
         else if (word.one_piece)
-            widths.push_back(static_cast<float>(
-                std::max(0, word.advance + spacing_pixels(letter_spacing, word.characters))));
+            width = static_cast<float>(
+                std::max(0, word.advance + spacing_pixels(letter_spacing, word.characters)));
         else
-            widths.push_back(data->width(face, text.substr(word.start, word.length), letter_spacing));
+            width = data->width(face, text.substr(word.start, word.length), letter_spacing);
+        words.push_back({word.start, word.length, width});
     }
 }
 

@@ -46,6 +46,13 @@ struct ShapedGlyph {
     std::uint32_t byte_offset = 0;
 };
 
+// One word of a text: where it lies in the text, in bytes, and how wide it is set.
+struct WordWidth {
+    std::uint32_t start = 0, length = 0;
+    float width = 0;
+    friend bool operator==(const WordWidth&, const WordWidth&) = default;
+};
+
 // An 8-bit coverage bitmap of one glyph. `bearing` goes from the glyph's origin on the baseline to the
 // bitmap's top-left corner, x to the right and y upwards (so the top row lies `bearing.y` pixels above the
 // baseline).
@@ -84,11 +91,11 @@ public:
 
     // Width of UTF-8 text set in one line, in whole pixels. Malformed bytes count as U+FFFD each.
     float GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing = 0);
-    // The widths of the words of a text, in order, each as GetStringWidth measures it: the runs of characters
-    // between white space (space, tab, line feed, carriage return, form feed); 0 for each without a face. One
-    // look-up for a whole text.
+    // The words of a text, in order, each with its width as GetStringWidth measures it: the runs of
+    // characters between white space (space, tab, line feed, carriage return, form feed); width 0 without a
+    // face. One look-up for a whole text.
     void GetWordWidths(FontFaceHandle handle, std::string_view text, float letter_spacing,
-                       std::vector<float>& widths);
+                       std::vector<WordWidth>& words);
     // Appends the glyphs of the text set in one line; returns its width (as GetStringWidth).
     float ShapeText(FontFaceHandle handle, std::string_view text, float letter_spacing,
                     std::vector<ShapedGlyph>& glyphs);

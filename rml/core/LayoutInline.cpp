@@ -10,10 +10,6 @@
 namespace Rml::layout {
 namespace {
 
-bool is_white_space_byte(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
 constexpr std::string_view ellipsis_text = "\xE2\x80\xA6";
 
 Fragment fragment_of(Fragment::Kind kind, Element* node, std::string_view text = {}, float width = 0) {
@@ -70,7 +66,7 @@ struct Rect {
 struct LayoutState::InlineBuffers {
     std::vector<Fragment> fragments;
     std::vector<TextStyle> styles;
-    std::vector<float> word_widths;
+    std::vector<WordWidth> words;
     std::vector<Line> lines;
     std::vector<std::pair<Element*, Rect>> inline_boxes;
     std::vector<float> open_starts;
@@ -101,7 +97,7 @@ class InlineBuilder {
 public:
     InlineBuilder(LayoutState& state, float width, bool measuring)
         : state(state), width(width), measuring(measuring), buffers(state.borrow_inline_buffers()),
-          fragments(buffers.fragments), styles(buffers.styles), word_widths(buffers.word_widths) {}
+          fragments(buffers.fragments), styles(buffers.styles), words(buffers.words) {}
     ~InlineBuilder() { state.return_inline_buffers(); }
     InlineBuilder(const InlineBuilder&) = delete;
     InlineBuilder& operator=(const InlineBuilder&) = delete;
@@ -201,33 +197,32 @@ private:
             }
             return;
         }
-        state.fonts.GetWordWidths(text_style.font.handle, text, style.letter_spacing, word_widths);
-        std::size_t word_index = 0;
-        std::size_t offset = 0;
-        while (offset < text.size()) {
-            if (is_white_space_byte(text[offset])) {
-                while (offset < text.size() && is_white_space_byte(text[offset]))
-                    ++offset;
-                if (!after_space) {
-                    Fragment space = fragment_of(Fragment::Kind::Space, &node, " ", text_style.space_width);
-                    space.font = font;
-                    space.wrap = wrap;
-                    fragments.push_back(space);
-                    after_space = true;
-                }
-                continue;
-            }
-            const std::size_t start = offset;
-            while (offset < text.size() && !is_white_space_byte(text[offset]))
-                ++offset;
-            Fragment word = fragment_of(Fragment::Kind::Word, &node, text.substr(start, offset - start));
+        state.fonts.GetWordWidths(text_style.font.handle, text, style.letter_spacing, words);
+        // White space between, before and after the words collapses to one space each time.
+        const auto add_space = [&] {
+            if (after_space)
+                return;
+            Fragment space = fragment_of(Fragment::Kind::Space, &node, " ", text_style.space_width);
+            space.font = font;
+            space.wrap = wrap;
+            fragments.push_back(space);
+            after_space = true;
+        };
+        std::size_t end = 0;
+        for (const WordWidth& measured : words) {
+            if (measured.start > end)
+                add_space();
+            Fragment word = fragment_of(Fragment::Kind::Word, &node,
+                                        text.substr(measured.start, measured.length), measured.width);
             word.font = font;
-            word.width = word_widths[word_index++];
             word.wrap = wrap;
             word.break_word = break_word && wrap;
             fragments.push_back(word);
             after_space = false;
+            end = measured.start + measured.length;
         }
+        if (end < text.size())
+            add_space();
     }
 
     void add_atomic(Element& node) {
@@ -262,7 +257,7 @@ private:
     }
 
     bool after_space = true; // white space at the start of the run collapses away
-    std::vector<float>& word_widths;
+    std::vector<WordWidth>& words;
 };
 
 // How far above its baseline an inline-block or picture reaches: to its last line's baseline, or to its

@@ -470,11 +470,14 @@ void StyleEngine::style_element(StylePass& pass, Element& element, const Compute
     if (recompute) {
         ComputedValues next =
             element.IsTextNode() && parent ? text_values(*parent) : compute(pass, style, parent);
-        if (!(next == element.computed)) {
+        // The inherited values come first: they are few, and a change of font size, as a new dp ratio makes,
+        // shows there at once.
+        const bool same_inherited = inherited_equal(next, element.computed);
+        if (!same_inherited || !(next == element.computed)) {
             // Once one value that layout reads changed, the pass lays out anyway.
             if (!pass.result.layout_changed && !layout_equal(next, element.computed))
                 pass.result.layout_changed = true;
-            children_inherit_change = !inherited_equal(next, element.computed);
+            children_inherit_change = !same_inherited;
             element.computed = std::move(next);
         }
         style.values_dirty = false;

@@ -220,15 +220,21 @@ TEST_F(FontEngineTest, WordWidthsAreTheWidthsOfTheWordsBetweenWhiteSpace) {
     const std::vector<std::string> words = {"AVATAR", "To",
                                             "wait\xE2\x80\xA6"
                                             "done"};
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> spans = {{2, 6}, {9, 2}, {13, 11}};
     for (const float spacing : {0.0f, 0.5f, 2.0f}) {
         SCOPED_TRACE(spacing);
-        std::vector<float> widths;
-        fonts.GetWordWidths(face, text, spacing, widths);
-        ASSERT_EQ(widths.size(), words.size());
+        std::vector<Rml::WordWidth> measured;
+        fonts.GetWordWidths(face, text, spacing, measured);
+        ASSERT_EQ(measured.size(), words.size());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            EXPECT_EQ(text.substr(measured[i].start, measured[i].length), words[i]);
+            EXPECT_EQ(measured[i].start, spans[i].first);
+            EXPECT_FLOAT_EQ(measured[i].width, fonts.GetStringWidth(face, words[i], spacing)) << words[i];
+        }
+        fonts.GetWordWidths(0, text, spacing, measured);
+        ASSERT_EQ(measured.size(), words.size());
         for (std::size_t i = 0; i < words.size(); ++i)
-            EXPECT_FLOAT_EQ(widths[i], fonts.GetStringWidth(face, words[i], spacing)) << words[i];
-        fonts.GetWordWidths(0, text, spacing, widths);
-        EXPECT_EQ(widths, std::vector<float>(words.size(), 0.0f));
+            EXPECT_EQ(measured[i], (Rml::WordWidth{spans[i].first, spans[i].second, 0})) << words[i];
     }
 }
 
