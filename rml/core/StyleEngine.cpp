@@ -490,7 +490,7 @@ void StyleEngine::style_element(StylePass& pass, Element& element, const Compute
             style.descendant_dirty = true;
             pass.result.layout_changed = true;
         }
-        if (auto* image = element.IsTextNode() ? nullptr : dynamic_cast<ElementImage*>(&element);
+        if (auto* image = element.GetTagName() == "img" ? dynamic_cast<ElementImage*>(&element) : nullptr;
             image && image->texture_dirty) {
             image->load_texture();
             pass.result.layout_changed = true;
