@@ -5,6 +5,7 @@
 #include "bootstrap/launcher_discovery.h"
 #include "tests/platform/bundle_fixture.h"
 #include "tests/support/file_digests.h"
+#include "tests/support/time_bounds.h"
 #include "tests/support/tls_test_server.h"
 #include "tests/support/x_window_closer.h"
 #include "web/installer_download.h"
@@ -424,7 +425,7 @@ TEST_F(VerifyInterrupted, ASignalHalfWayKeepsWhatTheNextRunContinues) {
         const auto sent = std::chrono::steady_clock::now();
         kill(child.pid, number);
         const auto ended = finish(child, std::chrono::seconds(10));
-        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, quorvel_test::scaled(std::chrono::seconds(2)));
         EXPECT_EQ(ended.status, 128 + number);
         EXPECT_EQ(ended.out, "");
         EXPECT_EQ(ended.err, "");

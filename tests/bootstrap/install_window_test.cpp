@@ -6,6 +6,7 @@
 #include "bootstrap/launcher_discovery.h"
 #include "tests/platform/bundle_fixture.h"
 #include "tests/support/file_digests.h"
+#include "tests/support/time_bounds.h"
 #include "tests/support/tls_test_server.h"
 #include "tests/ui/session_support.h"
 #include "web/test_seam.h"
@@ -128,7 +129,7 @@ TEST_F(InstallWindow, TheSessionsEndStopsTheDownloadAndKeepsItsPartialFile) {
         window.finish(0);
     });
     EXPECT_EQ(run(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, quorvel_test::scaled(std::chrono::seconds(2)));
     driver.join();
     dropped.release();
     EXPECT_EQ(std::filesystem::file_size(partial()), half);

@@ -136,6 +136,7 @@ struct TlsTestServer::State {
 
     mutable std::mutex mutex;
     std::condition_variable stop_signal;
+    mutable std::condition_variable idle_signal;
     bool stopping = false;
     std::vector<std::thread> connection_threads;
     std::set<int> open_sockets;
@@ -239,9 +240,12 @@ void TlsTestServer::State::serve(int socket) {
         }
     }
     SSL_free(ssl);
-    std::lock_guard lock(mutex);
-    open_sockets.erase(socket);
-    ::close(socket);
+    {
+        std::lock_guard lock(mutex);
+        open_sockets.erase(socket);
+        ::close(socket);
+    }
+    idle_signal.notify_all();
 }
 
 TlsTestServer::TlsTestServer(HttpHandler handler, const TestCertificates& certificates)
@@ -302,6 +306,11 @@ std::size_t TlsTestServer::connections() const {
 std::vector<HttpRequest> TlsTestServer::requests() const {
     std::lock_guard lock(state->mutex);
     return state->requests;
+}
+
+void TlsTestServer::wait_until_idle() const {
+    std::unique_lock lock(state->mutex);
+    state->idle_signal.wait(lock, [&] { return state->open_sockets.empty(); });
 }
 
 } // namespace quorvel_test

@@ -74,6 +74,10 @@ public:
     std::size_t connections() const;
     // Requests whose head was read, in arrival order.
     std::vector<HttpRequest> requests() const;
+    // Waits until every connection accepted so far has been served and closed. A client can have its whole
+    // answer while the handler still runs (a drop after the last byte), so a test calls this before it
+    // changes anything a handler reads.
+    void wait_until_idle() const;
 
 private:
     struct State;

@@ -3,6 +3,7 @@
 // picture address fetched once for all the articles sharing it, and at most four pictures waiting while the
 // main thread is held up; hostile pictures refused and the others decoded off the main thread; closing while
 // the website never answers.
+#include "tests/support/time_bounds.h"
 #include "tests/support/tls_test_server.h"
 #include "tests/ui/session_support.h"
 #include "tests/ui/test_pictures.h"
@@ -257,8 +258,8 @@ TEST(NewsWorker, TheWindowKeepsDrawingAndClosesPromptlyWhilePicturesAreDecoded) 
         SDL_PushEvent(&quit);
     }),
               0);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
-    EXPECT_LT(slowest_pass, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, quorvel_test::scaled(std::chrono::seconds(1)));
+    EXPECT_LT(slowest_pass, quorvel_test::scaled(std::chrono::milliseconds(500)));
     EXPECT_GT(shown_pictures, 0);
     EXPECT_LT(served, articles);
 }
@@ -281,7 +282,7 @@ TEST(Workers, TheSessionEndsAtOnceWhileTheWebsiteNeverAnswers) {
         owner.finish(0);
     }),
               0);
-    EXPECT_LT(std::chrono::steady_clock::now() - finished_at, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - finished_at, quorvel_test::scaled(std::chrono::seconds(2)));
 }
 
 } // namespace

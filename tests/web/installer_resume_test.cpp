@@ -3,6 +3,7 @@
 // idle time-out, long names, old leftovers, stopping, and the lock between two downloads of one file.
 #include "web/installer_download.h"
 
+#include "tests/support/time_bounds.h"
 #include "tests/web/web_test_support.h"
 #include "web/partial_download.h"
 
@@ -60,6 +61,8 @@ protected:
             connection.drop();
         };
         EXPECT_EQ(attempt(), interrupted);
+        // The handler may still be returning when the client sees the cut; the caller changes `behaviour`.
+        server.wait_until_idle();
     }
 
     std::vector<std::string> entries() const { return folder_entries(folder.path()); }
@@ -339,7 +342,7 @@ TEST_F(ResumeTest, AStopEndsTheTransferPromptlyAndKeepsThePartialFile) {
     };
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(attempt({[&] { return stop.load(); }, {}}), interrupted);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, quorvel_test::scaled(std::chrono::seconds(2)));
     EXPECT_EQ(entries(), (std::vector<std::string>{".Tessaryn.pkg.part", ".Tessaryn.pkg.resume-info"}));
 }
 

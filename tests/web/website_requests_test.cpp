@@ -3,6 +3,7 @@
 #include "web/website_requests.h"
 
 #include "official_website.h"
+#include "tests/support/time_bounds.h"
 #include "tests/web/web_test_support.h"
 #include "ui/utf8.h"
 
@@ -131,6 +132,8 @@ TEST_F(WebsiteTest, RefusesABodyThatMayHaveBeenCutShort) {
     };
     for (const Case& served : cases) {
         SCOPED_TRACE(served.name);
+        // The client can be done while the previous case's handler still drops its connection.
+        server.wait_until_idle();
         answer = [&](const HttpRequest&, HttpConnection& connection) {
             connection.write(served.response);
             if (!served.close_notify)
@@ -238,7 +241,7 @@ TEST_F(WebsiteTest, AStopEndsARequestToAServerThatNeverAnswers) {
     const auto waited = std::chrono::steady_clock::now() - stopped_at;
     stopper.join();
     // The transfer's own time-out is 10 s; a stop is seen within milliseconds.
-    EXPECT_LT(waited, std::chrono::milliseconds(500));
+    EXPECT_LT(waited, quorvel_test::scaled(std::chrono::milliseconds(500)));
     EXPECT_EQ(server.connections(), 1u);
 
     EXPECT_EQ(message_of([&] { fetch_server_status(&stop); }), "Website request failed.");
