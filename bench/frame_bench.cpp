@@ -1,7 +1,8 @@
 // CPU time per frame of the launcher document at 800 x 600 (update, draw and swap through the launcher's
-// renderer) against a bare clear-and-swap frame of the same window, measured in the same run with vertical
-// synchronisation off. Run on the X server named by DISPLAY; with Mesa's software renderer the time of its
-// drawing threads counts too, since the process's CPU clock covers every thread.
+// renderer) against a bare clear-and-swap frame of the same window, and of the launcher with 2,000 articles
+// in its news panel (all but the first few scrolled out of view) against the same with 50, measured in the
+// same run with vertical synchronisation off. Run on the X server named by DISPLAY; with Mesa's software
+// renderer the time of its drawing threads counts too, since the process's CPU clock covers every thread.
 #include "tests/rml/launcher_scene.h"
 #include "tests/support/gl_test_window.h"
 
@@ -27,20 +28,27 @@ double median(std::vector<double> samples) {
     return samples[samples.size() / 2];
 }
 
-// Milliseconds of CPU time per frame of each kind: batches of the kinds take turns, so that both see the
+// One kind of frame, and what sets the scene up for it before each of its batches (untimed).
+struct Kind {
+    std::function<void()> frame;
+    std::function<void()> prepare = [] {};
+};
+
+// Milliseconds of CPU time per frame of each kind: batches of the kinds take turns, so that all see the
 // same load on the machine, and each figure is the median of its batches.
-std::vector<double> per_frame(const std::vector<std::function<void()>>& kinds) {
+std::vector<double> per_frame(const std::vector<Kind>& kinds) {
     constexpr int batches = 15;
     constexpr int frames = 40;
-    for (const auto& frame : kinds)
-        for (int i = 0; i < frames; ++i)
-            frame();
+    constexpr int warm_up = 5;
     std::vector<std::vector<double>> samples(kinds.size());
     for (int batch = 0; batch < batches; ++batch)
         for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+            kinds[kind].prepare();
+            for (int i = 0; i < (batch == 0 ? frames : warm_up); ++i)
+                kinds[kind].frame();
             const double start = process_seconds();
             for (int i = 0; i < frames; ++i)
-                kinds[kind]();
+                kinds[kind].frame();
             samples[kind].push_back((process_seconds() - start) * 1000 / frames);
         }
     std::vector<double> medians;
@@ -59,30 +67,38 @@ int main() {
     rml_test::LauncherScene scene(width, height, 1);
     rml_test::CountingRenderer& renderer = scene.renderer();
 
+    const auto launcher_frame = [&] {
+        scene.draw();
+        SDL_GL_SwapWindow(window.window());
+    };
     const std::vector<double> figures = per_frame({
-        [&] {
+        {[&] {
             renderer.SetViewport(width, height);
             renderer.Clear();
             renderer.BeginFrame();
             renderer.EndFrame();
             SDL_GL_SwapWindow(window.window());
-        },
-        [&] {
-            scene.draw();
-            SDL_GL_SwapWindow(window.window());
-        },
+        }},
+        {launcher_frame},
         // The indeterminate progress bar moves every frame, as it does while the launcher checks.
-        [&] {
+        {[&] {
             scene.clock().now += 1.0 / 60;
-            scene.draw();
-            SDL_GL_SwapWindow(window.window());
-        },
+            launcher_frame();
+        }},
+    });
+    // Then the news panel fills; only these two take turns with each other.
+    const std::vector<double> news = per_frame({
+        {launcher_frame, [&] { scene.show_articles(50); }},
+        {launcher_frame, [&] { scene.show_articles(2000); }},
     });
     const double bare = figures[0], launcher = figures[1], animated = figures[2];
+    const double few = news[0], many = news[1];
     std::printf("bare clear-and-swap frame:      %.3f ms CPU\n", bare);
     std::printf("launcher frame:                 %.3f ms CPU (%.2fx the bare frame)\n", launcher,
                 launcher / bare);
     std::printf("launcher frame, bar animating:  %.3f ms CPU (%.2fx the bare frame)\n", animated,
                 animated / bare);
+    std::printf("with 50 articles:               %.3f ms CPU\n", few);
+    std::printf("with 2,000 articles:            %.3f ms CPU (%.2fx the frame with 50)\n", many, many / few);
     return 0;
 }

@@ -7,12 +7,15 @@
 #include "bootstrap/launcher_discovery.h"
 #include "official_website.h"
 #include "platform/paths.h"
+#include "platform/single_instance.h"
+#include "platform/stop_signals.h"
 #include "ui/utf8.h"
 #include "ui/window.h"
 #include "web/installer_download.h"
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -28,6 +31,8 @@ namespace quorvel_bootstrap {
 namespace {
 
 constexpr int status_not_found = 3;
+// How long a signalled window mode may take to end in order before the process ends regardless.
+constexpr auto stop_grace = std::chrono::milliseconds(1000);
 
 // Read the way strtoull reads base 10: leading white space and a sign accepted, stopping at the first
 // non-digit; nothing read, or a value beyond 64 bits, is an error. The range is download's to enforce.
@@ -179,11 +184,23 @@ int find_install() {
     return 0;
 }
 
+// A second start while the user's window runs brings that window to the front instead. Ctrl-C, a kill or
+// a logout ends the window even while it is busy, with the status a shell expects for the signal; an
+// installer that is running goes on by itself.
 int open_window() {
+    // Built first so that it outlives the threads that call it.
+    quorvel_ui::Window window(L"", true, quorvel_ui::DefaultNewsUrl);
+    quorvel_ui::SingleInstance instance;
+    if (!instance.first()) {
+        instance.ask_first_to_come_forward();
+        return 0;
+    }
     const auto resources = quorvel_ui::resources_folder();
     const std::optional<Configuration> configuration =
         resources.empty() ? std::nullopt : read_configuration(resources / "bootstrap.plist");
-    quorvel_ui::Window window(L"", true, quorvel_ui::DefaultNewsUrl);
+    instance.serve([&window] { window.bring_to_front(); });
+    const quorvel_ui::StopSignals signals(
+        [&window](int signal) { window.stop(quorvel_ui::StopSignals::status_for(signal)); }, stop_grace);
     return window.run([configuration](quorvel_ui::Window& owner, quorvel_ui::Action action) {
         handle_action(owner, action, configuration);
     });

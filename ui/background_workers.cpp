@@ -40,6 +40,7 @@ void Window::Impl::start_server_worker() {
             if (stopping)
                 return;
             pending_server_state = state;
+            loop_wake.wake();
             server_wake.wait_for(lock, poll_interval, [this] { return stopping.load(); });
         }
     });
@@ -57,6 +58,7 @@ void Window::Impl::start_news_worker() {
             const std::lock_guard lock(window_mutex);
             pending_news = feed;
         }
+        loop_wake.wake();
         std::set<std::wstring> met;
         for (std::size_t index = 0; index < feed.size() && !stopping; ++index) {
             const std::wstring& address = feed[index].image;
@@ -78,6 +80,7 @@ void Window::Impl::start_news_worker() {
             if (stopping)
                 return;
             pending_images.emplace_back(index, std::move(*texture));
+            loop_wake.wake();
         }
     });
 }

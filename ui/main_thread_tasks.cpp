@@ -8,6 +8,13 @@ namespace quorvel_ui {
 void MainThreadTasks::post(Task task) {
     const std::lock_guard lock(mutex);
     tasks.push_back(std::move(task));
+    if (wake)
+        wake();
+}
+
+void MainThreadTasks::set_wake(std::function<void()> given) {
+    const std::lock_guard lock(mutex);
+    wake = std::move(given);
 }
 
 std::size_t MainThreadTasks::run_pending() {

@@ -54,7 +54,8 @@ void Window::Impl::status(const Status& shown) {
     element("news-footer")->SetProperty("display", display(!choosing && news_items.empty()));
 
     text("status-title", shown.title);
-    text("status-detail", shown.detail);
+    shown_detail = shown.detail;
+    show_detail();
     text("status-space", shown.space);
     element("status-space")->SetProperty("display", display(!shown.space.empty()));
     element("status-title")->SetClass("error", shown.kind == StatusKind::Failed);

@@ -15,13 +15,15 @@ Window::Impl::~Impl() {
     stop_workers();
 }
 
+void Window::Impl::begin_stopping() {
+    const std::lock_guard lock(window_mutex);
+    stopping.exchange(true);
+    server_wake.notify_all();
+    images_drained.notify_all();
+}
+
 void Window::Impl::stop_workers() {
-    {
-        const std::lock_guard lock(window_mutex);
-        stopping = true;
-        server_wake.notify_all();
-        images_drained.notify_all();
-    }
+    begin_stopping();
     // Joined outside the lock: a worker may still need it to leave its last result.
     if (server_worker.joinable())
         server_worker.join();
@@ -40,15 +42,21 @@ std::int32_t Window::run(Handler handler) {
 }
 
 void Window::publish(Status status) {
-    const std::lock_guard lock(impl->window_mutex);
-    impl->pending_status = std::move(status);
+    {
+        const std::lock_guard lock(impl->window_mutex);
+        impl->pending_status = std::move(status);
+    }
+    impl->loop_wake.wake();
 }
 
 void Window::offer_installation(std::wstring path, std::wstring error, std::uint64_t installed_bytes,
                                 std::uint64_t installer_bytes, bool repair) {
     Impl::Installation offered{std::move(path), std::move(error), installed_bytes, installer_bytes, repair};
-    const std::lock_guard lock(impl->window_mutex);
-    impl->pending_installation = std::move(offered);
+    {
+        const std::lock_guard lock(impl->window_mutex);
+        impl->pending_installation = std::move(offered);
+    }
+    impl->loop_wake.wake();
 }
 
 std::wstring Window::installation_path() const {
@@ -59,6 +67,17 @@ std::wstring Window::installation_path() const {
 void Window::finish(std::int32_t code) {
     impl->exit_code.store(code);
     impl->finished.exchange(true);
+    impl->loop_wake.wake();
+}
+
+void Window::stop(std::int32_t code) {
+    impl->begin_stopping();
+    finish(code);
+}
+
+void Window::bring_to_front() {
+    impl->come_forward = true;
+    impl->loop_wake.wake();
 }
 
 bool Window::stopping() const {

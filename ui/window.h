@@ -34,6 +34,11 @@ public:
     std::wstring installation_path() const;
     // Ends the session: the frame loop stops at its next pass and run returns `code`.
     void finish(std::int32_t code);
+    // Ends the session at once even while busy (a logout or Ctrl-C, not a user's close): stopping turns true,
+    // so long work of a handler stops, and run returns `code` once the window is gone. Thread-safe.
+    void stop(std::int32_t code);
+    // Thread-safe: the running window comes to the front (restored if minimised); nothing outside a session.
+    void bring_to_front();
     // Thread-safe. True once the session is ending (the window is closing or being destroyed): long work of
     // a handler, such as a download, stops when it turns true.
     bool stopping() const;

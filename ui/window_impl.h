@@ -8,9 +8,11 @@
 #include "content/news_item.h"
 #include "content/server_status.h"
 #include "rml/core/EventListener.h"
+#include "ui/loop_wake.h"
 #include "ui/window.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -50,8 +52,10 @@ struct Window::Impl : Rml::EventListener {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    // Sets `stopping`, wakes both condition variables and joins the server, action and news workers, in that
-    // order, each only if it was started.
+    // Sets `stopping` under window_mutex and wakes both condition variables; any thread.
+    void begin_stopping();
+    // begin_stopping, then joins the server, action and news workers, in that order, each only if it was
+    // started.
     void stop_workers();
 
     // Main thread, once: sets the window up, runs the frame loop and tears everything down again. Returns
@@ -67,8 +71,11 @@ struct Window::Impl : Rml::EventListener {
     // Joins the last action worker, running the tasks posted to the main thread meanwhile: the handler
     // may be waiting for one of them (the hand-off to the launcher does).
     void join_action_worker();
-    // Closes the window unless it is busy; then explains in the footer why it stays open.
+    // Closes the window unless it is busy; then explains in the footer why it stays open, for a few seconds
+    // even while progress goes on.
     void request_close();
+    // Sets `status-detail`: the refusal while it is shown, otherwise the detail of the shown status.
+    void show_detail();
     // SDL's hit-test callback (SDL_HitTestResult values) for a point in window coordinates; `impl` is the
     // Window::Impl. Main thread, while SDL pumps events.
     static int hit_test(SDL_Window* window, const SDL_Point* point, void* impl);
@@ -108,6 +115,9 @@ struct Window::Impl : Rml::EventListener {
     bool toggle_article(std::string_view id);
     // A click on "news-open-<index>": opens the article's page; handled only for a stored article.
     bool open_article(std::string_view id);
+
+    // How long a refused close stays readable in `status-detail` while new statuses arrive.
+    static constexpr std::chrono::seconds refusal_shown_for{4};
 
     Window* owner;
     std::wstring version;
@@ -150,6 +160,15 @@ struct Window::Impl : Rml::EventListener {
     std::vector<NewsItem> news_items;
     std::vector<bool> expanded;
     StatusKind current_kind = StatusKind::Checking;
+    // The detail of the last applied status, and a refusal shown in its place until `refusal_ends`.
+    std::wstring shown_detail;
+    std::wstring refusal;
+    std::chrono::steady_clock::time_point refusal_ends;
+
+    // Wakes the frame loop from any thread; every slot, task and flag the loop serves calls it.
+    LoopWake loop_wake;
+    // Set by bring_to_front, taken by the frame loop.
+    std::atomic<bool> come_forward{false};
 
     std::atomic<bool> finished{false};
     // Atomic as well, so that two threads calling finish at once do not race; the flag orders it for run.

@@ -11,16 +11,21 @@
 #include "rml/core/ElementDocument.h"
 #include "ui/display_scale.h"
 #include "ui/files.h"
+#include "ui/main_thread_tasks.h"
 #include "ui/renderer.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace quorvel_ui {
 namespace {
+
+constexpr const char* no_display_message = "Cannot open the launcher window: no display is available.";
 
 // SDL, the window and its OpenGL context, released in reverse order of their making.
 struct Session {
@@ -50,8 +55,25 @@ struct Engine {
     }
 };
 
-// Stops and joins every worker and detaches the listener before the engine and SDL go away, however the
-// frame loop ended.
+// The frame loop's wakes, from the main thread's queue and the window's slots, while SDL's events run.
+struct Wakes {
+    Window::Impl& impl;
+
+    explicit Wakes(Window::Impl& impl) : impl(impl) {
+        impl.loop_wake.open(SDL_RegisterEvents(1));
+        main_thread_tasks().set_wake([&wake = impl.loop_wake] { wake.wake(); });
+    }
+    ~Wakes() {
+        main_thread_tasks().set_wake({});
+        impl.loop_wake.close();
+    }
+    Wakes(const Wakes&) = delete;
+    Wakes& operator=(const Wakes&) = delete;
+};
+
+// Hides the window, then stops and joins every worker and detaches the listener before the engine and SDL
+// go away, however the frame loop ended. A worker may take a while to end (a website request in flight, a
+// handler finishing its work), and a window left on screen unredrawn meanwhile would look frozen.
 struct Workers {
     Window::Impl& impl;
     bool stopped = false;
@@ -62,6 +84,8 @@ struct Workers {
         if (stopped)
             return;
         stopped = true;
+        if (impl.window)
+            SDL_HideWindow(impl.window);
         impl.stop_workers();
         if (impl.document) {
             impl.document->RemoveEventListener("click", &impl);
@@ -75,6 +99,25 @@ struct Workers {
 
 [[noreturn]] void fail_with_sdl_error() {
     throw std::runtime_error(SDL_GetError());
+}
+
+// Without a display SDL falls back to its offscreen and dummy drivers, and the window would run unseen and
+// forever; those drive the window only when SDL_VIDEODRIVER names them. True when the choice was left to
+// SDL among the drivers that show a window.
+bool leave_out_unseen_drivers() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked)
+        return false;
+    std::string shown;
+    for (int k = 0; k < SDL_GetNumVideoDrivers(); ++k) {
+        const std::string_view name = SDL_GetVideoDriver(k);
+        if (name != "offscreen" && name != "dummy" && name != "evdev")
+            shown += std::string(shown.empty() ? "" : ",") + std::string(name);
+    }
+    if (shown.empty())
+        throw std::runtime_error(no_display_message);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, shown.c_str(), SDL_HINT_OVERRIDE);
+    return true;
 }
 
 // The window's first size in window coordinates: 800 by 600 dp, scaled down until it fits the usable area.
@@ -97,8 +140,14 @@ SDL_HitTestResult sdl_hit_test(SDL_Window* window, const SDL_Point* point, void*
 std::int32_t Window::Impl::run(Handler given) {
     handler = std::move(given);
     Session session{*this};
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    // A terminal's signals end the program as its entry point decides, not as a close request.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const bool any_display = leave_out_unseen_drivers();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (any_display)
+            throw std::runtime_error(no_display_message);
         fail_with_sdl_error();
+    }
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -162,6 +211,7 @@ std::int32_t Window::Impl::run(Handler given) {
     document->Show(Rml::ModalFlag::None, Rml::FocusFlag::Auto, Rml::ScrollFlag::Auto);
     text("version", installer ? std::wstring(L"TESSARYN · INSTALLER") : L"TESSARYN · LAUNCHER " + version);
 
+    const Wakes wakes(*this);
     start(Action::Check);
     start_server_worker();
     if (!news_url.empty())

@@ -223,11 +223,13 @@ bool Context::Update() {
         layout = layout || result.layout_changed;
     }
     // Only a change that moves or resizes something costs a layout; a new colour does not.
-    if (layout)
+    if (layout) {
         for (const auto& document : documents)
             if (document->IsVisible())
                 LayoutDocument(*document,
                                {static_cast<float>(dimensions.x), static_cast<float>(dimensions.y)});
+        ++layouts;
+    }
     layout_needed = false;
     // What lies under a pointer that stood still may have moved, and the hovered element's style changed.
     if (layout && mouse_inside)

@@ -14,6 +14,7 @@ namespace Rml {
 
 class Element;
 class ElementDocument;
+class ElementGeometry;
 class GlyphAtlas;
 class RenderInterface;
 
@@ -101,6 +102,11 @@ private:
     double update_time = 0; // the system interface's clock at the last Update
     bool animating = false;
     bool layout_needed = true;
+    // How many layouts Update has run; drawing keeps what it measured of the boxes for one of them.
+    std::uint64_t layouts = 0;
+    // The element's drawing record, made on first use; for the drawing's helpers in ContextRender.cpp.
+    static ElementGeometry& drawing_record(Element& element, RenderInterface& render);
+    friend struct DrawingRecords;
 };
 
 } // namespace Rml

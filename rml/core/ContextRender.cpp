@@ -17,52 +17,17 @@
 #include <optional>
 
 namespace Rml {
+
+struct DrawingRecords {
+    static ElementGeometry& of(Element& element, RenderInterface& render) {
+        return Context::drawing_record(element, render);
+    }
+};
+
 namespace {
 
 bool positioned(const Element& element) {
     return element.GetComputedValues().position != Position::Static;
-}
-
-// The layers of one stacking context, filled in tree order.
-struct Layers {
-    std::vector<std::pair<int, Element*>> stacked; // positioned descendants, each painted as a whole
-    std::vector<Element*> flow;                    // everything else, in tree order
-};
-
-void gather(Element& parent, Layers& layers) {
-    const auto visit = [&layers](Element& child) {
-        if (!child.GetLayoutBox().visible)
-            return;
-        if (!child.IsTextNode() && positioned(child)) {
-            const ComputedValues& values = child.GetComputedValues();
-            layers.stacked.emplace_back(values.z_index_auto ? 0 : values.z_index, &child);
-            return;
-        }
-        layers.flow.push_back(&child);
-        gather(child, layers);
-    };
-    for (int i = 0; i < parent.GetNumChildren(); ++i)
-        visit(*parent.GetChild(i));
-    // The scrollbar lies over the content it scrolls.
-    if (Element* bar = parent.GetVerticalScrollbar())
-        visit(*bar);
-}
-
-// The root's own box first, then positioned descendants of negative z-index, the normal flow, and the other
-// positioned descendants by z-index (auto counts as 0); each group in tree order.
-void paint_order(Element& root, std::vector<Element*>& order) {
-    Layers layers;
-    gather(root, layers);
-    std::stable_sort(layers.stacked.begin(), layers.stacked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    const auto first_non_negative = std::find_if(layers.stacked.begin(), layers.stacked.end(),
-                                                 [](const auto& entry) { return entry.first >= 0; });
-    order.push_back(&root);
-    for (auto entry = layers.stacked.begin(); entry != first_non_negative; ++entry)
-        paint_order(*entry->second, order);
-    order.insert(order.end(), layers.flow.begin(), layers.flow.end());
-    for (auto entry = first_non_negative; entry != layers.stacked.end(); ++entry)
-        paint_order(*entry->second, order);
 }
 
 std::optional<Rectanglei> scissor_of(const LayoutBox& box) {
@@ -93,6 +58,92 @@ bool outside(const Bounds& drawn, const Rectanglei& clip) {
     return clip.width == 0 || clip.height == 0 || drawn.left >= static_cast<float>(clip.left + clip.width) ||
            drawn.top >= static_cast<float>(clip.top + clip.height) ||
            drawn.right <= static_cast<float>(clip.left) || drawn.bottom <= static_cast<float>(clip.top);
+}
+
+// The layers of one stacking context, filled in tree order.
+struct Layers {
+    std::vector<std::pair<int, Element*>> stacked; // positioned descendants, each painted as a whole
+    std::vector<Element*> flow;                    // everything else, in tree order
+};
+
+// What the drawing of a frame needs besides the tree: where the geometry goes and which layout the boxes
+// come from.
+struct Frame {
+    RenderInterface& render;
+    std::uint64_t layout;
+};
+
+ElementGeometry& record_of(Element& element, const Frame& frame) {
+    return DrawingRecords::of(element, frame.render);
+}
+
+// The union of the drawn bounds of the element and its laid-out descendants, kept per layout: a frame after
+// the same layout finds it without visiting the subtree again.
+const ElementGeometry::Reach& reach_of(Element& element, const Frame& frame) {
+    ElementGeometry::Reach& reach = record_of(element, frame).reach;
+    if (reach.layout == frame.layout + 1)
+        return reach;
+    const Bounds own = drawn_bounds(element.GetLayoutBox(), element.IsTextNode());
+    ElementGeometry::Reach measured{own.left, own.top, own.right, own.bottom, frame.layout + 1};
+    const auto include = [&](Element& child) {
+        if (!child.GetLayoutBox().visible)
+            return;
+        const ElementGeometry::Reach& inner = reach_of(child, frame);
+        measured.left = std::min(measured.left, inner.left);
+        measured.top = std::min(measured.top, inner.top);
+        measured.right = std::max(measured.right, inner.right);
+        measured.bottom = std::max(measured.bottom, inner.bottom);
+    };
+    for (int i = 0; i < element.GetNumChildren(); ++i)
+        include(*element.GetChild(i));
+    if (Element* bar = element.GetVerticalScrollbar())
+        include(*bar);
+    reach = measured;
+    return reach;
+}
+
+void gather(Element& parent, Layers& layers, const Frame& frame) {
+    const auto visit = [&layers, &frame](Element& child) {
+        const LayoutBox& box = child.GetLayoutBox();
+        if (!box.visible)
+            return;
+        // Clips only narrow further down the tree, so nothing of a subtree that lies wholly outside its clip
+        // shows: an article scrolled out of its panel costs nothing, however much it holds.
+        if (const auto clip = scissor_of(box)) {
+            const ElementGeometry::Reach& reach = reach_of(child, frame);
+            if (outside({reach.left, reach.top, reach.right, reach.bottom}, *clip))
+                return;
+        }
+        if (!child.IsTextNode() && positioned(child)) {
+            const ComputedValues& values = child.GetComputedValues();
+            layers.stacked.emplace_back(values.z_index_auto ? 0 : values.z_index, &child);
+            return;
+        }
+        layers.flow.push_back(&child);
+        gather(child, layers, frame);
+    };
+    for (int i = 0; i < parent.GetNumChildren(); ++i)
+        visit(*parent.GetChild(i));
+    // The scrollbar lies over the content it scrolls.
+    if (Element* bar = parent.GetVerticalScrollbar())
+        visit(*bar);
+}
+
+// The root's own box first, then positioned descendants of negative z-index, the normal flow, and the other
+// positioned descendants by z-index (auto counts as 0); each group in tree order.
+void paint_order(Element& root, std::vector<Element*>& order, const Frame& frame) {
+    Layers layers;
+    gather(root, layers, frame);
+    std::stable_sort(layers.stacked.begin(), layers.stacked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto first_non_negative = std::find_if(layers.stacked.begin(), layers.stacked.end(),
+                                                 [](const auto& entry) { return entry.first >= 0; });
+    order.push_back(&root);
+    for (auto entry = layers.stacked.begin(); entry != first_non_negative; ++entry)
+        paint_order(*entry->second, order, frame);
+    order.insert(order.end(), layers.flow.begin(), layers.flow.end());
+    for (auto entry = first_non_negative; entry != layers.stacked.end(); ++entry)
+        paint_order(*entry->second, order, frame);
 }
 
 float fit_factor(float length, float a, float b) {
@@ -163,15 +214,22 @@ void masks_of(const Element& element, const Bounds& drawn, std::vector<RoundedCl
 
 } // namespace
 
+ElementGeometry& Context::drawing_record(Element& element, RenderInterface& render) {
+    if (!element.geometry)
+        element.geometry = std::make_unique<ElementGeometry>(render);
+    return *element.geometry;
+}
+
 void Context::Render() {
     if (!render_interface)
         return;
     if (!glyph_atlas)
         glyph_atlas = std::make_unique<GlyphAtlas>(*render_interface);
     std::vector<Element*> order;
+    const Frame frame{*render_interface, layouts};
     for (const auto& document : documents)
         if (document->IsVisible() && document->GetLayoutBox().visible)
-            paint_order(*document, order);
+            paint_order(*document, order, frame);
 
     std::vector<Element*> drawn;
     drawn.reserve(order.size());
@@ -180,9 +238,7 @@ void Context::Render() {
         if (const auto clip = scissor_of(box);
             clip && outside(drawn_bounds(box, element->IsTextNode()), *clip))
             continue;
-        if (!element->geometry)
-            element->geometry = std::make_unique<ElementGeometry>(*render_interface);
-        element->geometry->update(*element, *glyph_atlas);
+        record_of(*element, frame).update(*element, *glyph_atlas);
         drawn.push_back(element);
     }
     // New glyphs reach their textures before the first quad that samples them is drawn.

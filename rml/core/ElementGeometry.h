@@ -9,6 +9,7 @@
 #include "rml/core/Types.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace Rml {
@@ -28,6 +29,14 @@ public:
     void update(Element& element, GlyphAtlas& atlas);
     // Draws what update compiled; the atlas must be uploaded.
     void render(Element& element, const GlyphAtlas& atlas);
+
+    // The rectangle the element and its descendants may draw over, in context pixels, as measured after the
+    // context's layout number `layout` (0: never measured); drawing skips whole subtrees outside their clip
+    // by it.
+    struct Reach {
+        float left = 0, top = 0, right = 0, bottom = 0;
+        std::uint64_t layout = 0;
+    } reach;
 
 private:
     struct BoxKey {

@@ -1,8 +1,9 @@
 // The launcher document drawn through the launcher's renderer on the test's X server and read back: palette
 // colours of the chrome, panel and footer, the action button's gradient and disabled look (also hovered and
-// pressed), the gold brand text, the rounded window corners, clipping of the hero picture, rounded clipping of
-// the article pictures and the scrollbar, geometry rebuilt only where something changed, and the footer inside
-// the window in every state the presenters show. Each size leaves a PNG of its frame in the build folder.
+// pressed), the gold brand text, the rounded window corners, clipping of the hero picture, rounded clipping
+// of the article pictures and the scrollbar, geometry rebuilt only where something changed, and the footer
+// inside the window in every state the presenters show. Each size leaves a PNG of its frame in the build
+// folder.
 #include "rml/core/Context.h"
 #include "rml/core/Element.h"
 #include "rml/core/ElementDocument.h"
@@ -474,6 +475,18 @@ TEST_P(LauncherDrawingTest, ArticlePicturesAndTheScrollbarFollowTheRoundedCorner
     EXPECT_COLOUR(px(outer, near_bottom), hex(0x0b0706), 6);
     EXPECT_COLOUR(px(inner, near_bottom), hex(0x24170f), 3);
     EXPECT_COLOUR(px(outer, track.position.y + track.size.y / 2), hex(0x24170f), 3);
+}
+
+TEST_P(LauncherDrawingTest, ABoxOutsideThePanelStillShowsWhatItHoldsInsideThePanel) {
+    // The holder lies below the panel's clip; the box it holds is moved back up into the panel.
+    element("news").SetInnerRML(
+        R"(<div id="holder" style="position: relative; top: 600px; height: 10px;">)"
+        R"(<div id="held" style="position: relative; top: -600px; height: 20px; background: #ff0000;"></div>)"
+        "</div>");
+    scene->draw();
+    const Rml::LayoutBox& panel = element("content").GetLayoutBox();
+    ASSERT_GT(element("holder").GetLayoutBox().position.y, panel.position.y + panel.size.y);
+    EXPECT_COLOUR(at("held", 10, 10), hex(0xff0000), 0);
 }
 
 TEST_P(LauncherDrawingTest, StackingFollowsZIndexThenPositionedAfterTheFlow) {

@@ -1,4 +1,5 @@
-// The main thread's task queue: tasks from other threads run on the serving thread, in order, each once.
+// The main thread's task queue: tasks from other threads run on the serving thread, in order, each once, and
+// each post wakes the serving thread.
 #include "ui/main_thread_tasks.h"
 
 #include <atomic>
@@ -40,6 +41,24 @@ TEST(MainThreadTasks, ATaskPostedByATaskWaitsForTheNextPass) {
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(tasks.run_pending(), 1u);
     EXPECT_EQ(runs, 2);
+}
+
+TEST(MainThreadTasks, EveryPostWakesTheServingThreadUntilTheWakeIsCleared) {
+    MainThreadTasks tasks;
+    std::vector<std::thread::id> woken_from;
+    tasks.set_wake([&] { woken_from.push_back(std::this_thread::get_id()); });
+    std::thread::id poster_id;
+    std::thread poster([&] {
+        poster_id = std::this_thread::get_id();
+        tasks.post([] {});
+        tasks.post([] {});
+    });
+    poster.join();
+    EXPECT_EQ(woken_from, std::vector<std::thread::id>(2, poster_id));
+    tasks.set_wake({});
+    tasks.post([] {});
+    EXPECT_EQ(woken_from.size(), 2u);
+    EXPECT_EQ(tasks.run_pending(), 3u);
 }
 
 TEST(MainThreadTasks, ManyPostersLoseNothing) {

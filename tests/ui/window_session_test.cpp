@@ -3,6 +3,7 @@
 // the hit test, each driven through the running loop from the handler or a helper thread.
 #include "tests/ui/fake_programs.h"
 #include "tests/ui/session_support.h"
+#include "tests/ui/shown_window.h"
 #include "tests/web/web_test_support.h"
 
 #include "official_website.h"
@@ -143,10 +144,8 @@ TEST_F(SessionTest, ClosingWhileBusyIsRefusedWithTheReason) {
                 SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", way " << way);
                 const std::wstring detail = L"Working " + std::to_wstring(way);
                 owner.publish(status_of(kind, detail));
-                wait_until([&] {
-                    return impl.current_kind == kind &&
-                           shown(impl, "status-detail") == quorvel_ui::to_utf8(detail);
-                });
+                // The refusal before stays readable for a while, over the new status's detail.
+                wait_until([&] { return impl.current_kind == kind && impl.shown_detail == detail; });
                 on_main(requests[way]);
                 // Pushed events are taken on the next pass, before its tasks.
                 on_main([] {});
@@ -162,6 +161,78 @@ TEST_F(SessionTest, ClosingWhileBusyIsRefusedWithTheReason) {
     })),
               0);
     EXPECT_EQ(actions, std::vector<Action>{Action::Check});
+}
+
+TEST_F(SessionTest, ARefusedCloseStaysReadableWhileProgressGoesOn) {
+    const std::string refusal =
+        "Please wait for the current operation to finish. You can minimise this window.";
+    std::vector<std::string> during;
+    std::string after_refusal, after_failure;
+    std::chrono::steady_clock::duration shown_for{};
+    EXPECT_EQ(window.run(recording([&](Window& owner, Action) {
+        const auto progress = [&](int percent) {
+            const std::wstring detail = L"Downloading " + std::to_wstring(percent);
+            owner.publish({StatusKind::Downloading, L"Your adventure is on its way", detail, percent, L""});
+            wait_until([&] { return impl.shown_detail == detail; });
+            return on_main([&] { return shown(impl, "status-detail"); });
+        };
+        progress(10);
+        on_main([&] { impl.element("close")->Click(); });
+        const auto refused = std::chrono::steady_clock::now();
+        for (int percent = 20; percent <= 40; percent += 10)
+            during.push_back(progress(percent));
+        // Then the status's own detail again, by itself.
+        wait_until([&] { return shown(impl, "status-detail") == "Downloading 40"; });
+        shown_for = std::chrono::steady_clock::now() - refused;
+        after_refusal = on_main([&] { return shown(impl, "status-detail"); });
+
+        // A status that ends the wait shows its own detail at once.
+        on_main([&] { impl.element("close")->Click(); });
+        owner.publish({StatusKind::Failed, L"Unable to continue", L"The download failed.", 0, L""});
+        wait_for_kind(impl, StatusKind::Failed);
+        after_failure = on_main([&] { return shown(impl, "status-detail"); });
+        owner.finish(0);
+    })),
+              0);
+    EXPECT_EQ(during, std::vector<std::string>(3, refusal));
+    EXPECT_GE(shown_for, std::chrono::seconds(3));
+    EXPECT_EQ(after_refusal, "Downloading 40");
+    EXPECT_EQ(after_failure, "The download failed.");
+}
+
+TEST_F(SessionTest, TheWindowIsHiddenBeforeTheWorkersAreJoined) {
+    // The session ends by a close or by finish, while the handler is still at work; the window leaves the
+    // screen at once rather than staying there unredrawn until the work is done.
+    for (const bool by_finish : {false, true}) {
+        SCOPED_TRACE(by_finish ? "finish" : "close");
+        Window session(L"", true, L"");
+        Window::Impl& running = session.implementation();
+        std::binary_semaphore checked{0}, handler_may_end{0};
+        bool shown_before = false, hidden = false;
+        std::jthread driver([&] {
+            wait_for_kind(running, StatusKind::ReadyToInstall);
+            const unsigned long x_window = on_main([&] { return x_window_of(running.window); });
+            shown_before = is_mapped(x_window);
+            checked.release();
+            if (!by_finish)
+                on_main([&] { running.element("close")->Click(); });
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!(hidden = !is_mapped(x_window)) && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            handler_may_end.release();
+        });
+        EXPECT_EQ(session.run([&](Window& owner, Action) {
+            owner.publish(status_of(StatusKind::ReadyToInstall));
+            checked.acquire();
+            if (by_finish)
+                owner.finish(0);
+            handler_may_end.acquire();
+        }),
+                  0);
+        driver.join();
+        EXPECT_TRUE(shown_before);
+        EXPECT_TRUE(hidden);
+    }
 }
 
 TEST_F(SessionTest, TheActionButtonFollowsTheShownKind) {
@@ -296,8 +367,8 @@ TEST_F(SessionTest, AWindowSmallerThanTheLayoutShrinksItsDpRatio) {
             SDL_GL_GetDrawableSize(impl.window, &width, &height);
             scale = quorvel_ui::display_scale(impl.window);
             ratio = impl.context->GetDensityIndependentPixelRatio();
-            const float fitting = std::min(
-                {static_cast<float>(width) / 720.0f, static_cast<float>(height) / 600.0f, scale});
+            const float fitting =
+                std::min({static_cast<float>(width) / 720.0f, static_cast<float>(height) / 600.0f, scale});
             return ratio == fitting && ratio < scale;
         });
         owner.finish(0);

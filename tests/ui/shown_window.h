@@ -1,0 +1,15 @@
+// Whether the X server shows an SDL window, read on a connection of the test's own. Pairs with
+// shown_window.cpp.
+#pragma once
+
+struct SDL_Window;
+
+namespace session_test {
+
+// The X window behind an SDL window; 0 when it has none. The thread that runs SDL's events.
+unsigned long x_window_of(SDL_Window* window);
+
+// True while that X window is mapped (shown). Any thread.
+bool is_mapped(unsigned long x_window);
+
+} // namespace session_test
