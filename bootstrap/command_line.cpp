@@ -206,6 +206,13 @@ int open_window() {
     });
 }
 
+#ifdef QUORVEL_DEMO_BUILD
+// A demo build trusts the demo world's certificate authority and reaches its loopback servers; it says so.
+constexpr const char* banner = "Tessaryn macOS bootstrapper (demo build)";
+#else
+constexpr const char* banner = "Tessaryn macOS bootstrapper";
+#endif
+
 int run_mode(const std::vector<std::string>& arguments) {
     if (arguments.empty())
         return open_window();
@@ -214,7 +221,7 @@ int run_mode(const std::vector<std::string>& arguments) {
         return 0;
     }
     if (arguments.size() == 1 && arguments[0] == "--version") {
-        print_line("Tessaryn macOS bootstrapper");
+        print_line(banner);
         return 0;
     }
     if (arguments.size() == 1 && arguments[0] == "--find-install")

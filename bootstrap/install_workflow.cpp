@@ -5,6 +5,7 @@
 
 #include "bootstrap/launcher_discovery.h"
 #include "platform/paths.h"
+#include "platform/platform_words.h"
 #include "platform/processes.h"
 #include "ui/disk_space.h"
 #include "ui/window.h"
@@ -93,9 +94,9 @@ void run_installer(const std::filesystem::path& package) {
     std::filesystem::permissions(package, std::filesystem::perms::owner_all, error);
     const std::optional<int> status = error ? std::nullopt : quorvel_ui::run_and_wait(package);
     if (!status)
-        throw std::runtime_error("Cannot open macOS Installer.");
+        throw std::runtime_error(quorvel_ui::platform_words::installer_not_started);
     if (*status != 0)
-        throw std::runtime_error("macOS Installer could not be opened. Please try again.");
+        throw std::runtime_error(quorvel_ui::platform_words::installer_failed);
 }
 
 } // namespace
@@ -123,8 +124,8 @@ void handle_action(quorvel_ui::Window& window, quorvel_ui::Action action,
 
     if (action != quorvel_ui::Action::Install) {
         window.publish(offer(L"Begin your adventure",
-                             L"Select Install to download the game. macOS Installer will guide you through "
-                             L"installation.",
+                             std::wstring(L"Select Install to download the game. ") +
+                                 quorvel_ui::platform_words::installer_guides_you,
                              estimate));
         return;
     }
@@ -143,7 +144,7 @@ void handle_action(quorvel_ui::Window& window, quorvel_ui::Action action,
     quorvel_ui::remove_other_partials(package);
 
     window.publish({StatusKind::Installing, L"Ready to install",
-                    L"Opening macOS Installer. Follow its instructions to finish installation.", -1, L""});
+                    quorvel_ui::platform_words::opening_installer, -1, L""});
     run_installer(package);
 
     if (const auto launcher = installed_launcher()) {

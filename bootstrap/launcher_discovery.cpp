@@ -5,6 +5,7 @@
 #include "platform/application_registry.h"
 #include "platform/bundles.h"
 #include "platform/paths.h"
+#include "platform/platform_words.h"
 #include "platform/processes.h"
 #include "ui/main_thread_tasks.h"
 
@@ -87,7 +88,7 @@ void open_launcher(const std::filesystem::path& bundle) {
     quorvel_ui::main_thread_tasks().post([request] { open_from_main_thread(*request); });
     request->done.acquire();
     if (!request->opened)
-        throw std::runtime_error("macOS could not open the launcher or installer. Please try again.");
+        throw std::runtime_error(quorvel_ui::platform_words::launcher_not_opened);
 }
 
 } // namespace quorvel_bootstrap

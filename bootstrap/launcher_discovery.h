@@ -24,8 +24,8 @@ first_installed_launcher(const std::vector<std::filesystem::path>& candidates);
 std::optional<std::filesystem::path> installed_launcher();
 
 // Opens the launcher at `bundle` from the main thread's task queue and waits until it has started; throws
-// std::runtime_error("macOS could not open the launcher or installer. Please try again.") when it could not
-// be started. Never call it on the thread that serves that queue: it would wait for itself.
+// std::runtime_error(platform_words::launcher_not_opened) when it could not be started. Never call it on the
+// thread that serves that queue: it would wait for itself.
 void open_launcher(const std::filesystem::path& bundle);
 
 } // namespace quorvel_bootstrap

@@ -1,10 +1,11 @@
-// Test-only hooks into every HTTPS transfer: trust a certificate authority that the tests made, send a host
-// to a loopback server, shorten time-outs. Exists only in test builds (QUORVEL_TESTING), never in the
-// program users run, which always verifies peers against the system store and keeps its real time-outs.
+// Test-only hooks into every HTTPS transfer: trust a certificate authority that the tests (or the demo
+// world) made, send a host to a loopback server, shorten time-outs. Exists only in test builds
+// (QUORVEL_TESTING) and demo builds (QUORVEL_DEMO), never in the program users run, which always verifies
+// peers against the system store and keeps its real time-outs.
 #pragma once
 
 #ifndef QUORVEL_TEST_SEAM
-#error "web/test_seam.h belongs to test builds only"
+#error "web/test_seam.h belongs to test and demo builds only"
 #endif
 
 #include <string>

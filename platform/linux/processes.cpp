@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -30,10 +31,10 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return descriptor; }
-    void reset() {
+    void reset(int replacement = -1) {
         if (descriptor >= 0)
             close(descriptor);
-        descriptor = -1;
+        descriptor = replacement;
     }
 
 private:
@@ -153,20 +154,40 @@ private:
     bool initialised;
 };
 
+// What a start through fork makes beforehand, since allocating after fork is not safe: the argument vector,
+// the close-on-exec pipe the children report through, /dev/null for standard input and the descriptor limit.
+class ForkStart {
+public:
+    ForkStart(const std::filesystem::path& program, std::vector<std::string> arguments)
+        : path(program.string()), arguments(std::move(arguments)) {
+        for (std::string& argument : this->arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) == 0) {
+            reading.reset(ends[0]);
+            writing.reset(ends[1]);
+        }
+        null_input.reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    }
+    bool ready() const { return reading.get() >= 0; }
+
+    std::string path;
+    std::vector<std::string> arguments;
+    std::vector<char*> argv;
+    FileDescriptor reading;
+    FileDescriptor writing;
+    FileDescriptor null_input;
+    const int limit = descriptor_limit();
+};
+
 } // namespace
 
 bool start_detached(const std::filesystem::path& executable) {
-    // Everything the children need is made before fork: allocating afterwards is not safe.
-    std::string program = executable.string();
-    char* arguments[] = {program.data(), nullptr};
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
+    ForkStart start(executable, {executable.string()});
+    if (!start.ready())
         return false;
-    FileDescriptor reading(ends[0]);
-    FileDescriptor writing(ends[1]);
-    const int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const FileDescriptor null_owner(null_input);
-    const int limit = descriptor_limit();
+    FileDescriptor& writing = start.writing;
 
     const pid_t intermediate = fork();
     if (intermediate < 0)
@@ -182,10 +203,10 @@ bool start_detached(const std::filesystem::path& executable) {
         if (program_process > 0)
             _exit(0);
         reset_signals();
-        if (null_input >= 0)
-            dup2(null_input, STDIN_FILENO);
-        close_on_exec_above_standard_streams(limit);
-        execve(arguments[0], arguments, environ);
+        if (start.null_input.get() >= 0)
+            dup2(start.null_input.get(), STDIN_FILENO);
+        close_on_exec_above_standard_streams(start.limit);
+        execve(start.path.c_str(), start.argv.data(), environ);
         fail_child(writing.get());
     }
     writing.reset();
@@ -196,7 +217,7 @@ bool start_detached(const std::filesystem::path& executable) {
     int code = 0;
     ssize_t got = 0;
     do {
-        got = read(reading.get(), &code, sizeof code);
+        got = read(start.reading.get(), &code, sizeof code);
     } while (got < 0 && errno == EINTR);
     return got == 0 && intermediate_status >= 0 && WIFEXITED(intermediate_status) &&
            WEXITSTATUS(intermediate_status) == 0;
@@ -204,20 +225,10 @@ bool start_detached(const std::filesystem::path& executable) {
 
 bool start_watched(const std::filesystem::path& program, std::vector<std::string> arguments,
                    std::chrono::milliseconds patience) {
-    // As in start_detached, everything is made before fork.
-    std::string path = program.string();
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
+    ForkStart start(program, std::move(arguments));
+    if (!start.ready())
         return false;
-    FileDescriptor reading(ends[0]);
-    FileDescriptor writing(ends[1]);
-    const int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const FileDescriptor null_owner(null_input);
-    const int limit = descriptor_limit();
+    FileDescriptor& writing = start.writing;
 
     const pid_t intermediate = fork();
     if (intermediate < 0)
@@ -229,14 +240,14 @@ bool start_watched(const std::filesystem::path& program, std::vector<std::string
         if (setsid() < 0 || fork() != 0)
             _exit(0);
         reset_signals();
-        if (null_input >= 0)
-            dup2(null_input, STDIN_FILENO);
-        close_above_standard_streams_but(writing.get(), limit);
+        if (start.null_input.get() >= 0)
+            dup2(start.null_input.get(), STDIN_FILENO);
+        close_above_standard_streams_but(writing.get(), start.limit);
         const pid_t program_process = fork();
         if (program_process < 0)
             _exit(1);
         if (program_process == 0) {
-            execve(path.c_str(), argv.data(), environ);
+            execve(start.path.c_str(), start.argv.data(), environ);
             _exit(127);
         }
         const int status = wait_for(program_process);
@@ -250,7 +261,7 @@ bool start_watched(const std::filesystem::path& program, std::vector<std::string
     while (true) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        pollfd ready{reading.get(), POLLIN, 0};
+        pollfd ready{start.reading.get(), POLLIN, 0};
         const int polled = poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
         if (polled < 0 && errno == EINTR)
             continue;
@@ -259,7 +270,7 @@ bool start_watched(const std::filesystem::path& program, std::vector<std::string
         int status = 0;
         ssize_t got = 0;
         do {
-            got = read(reading.get(), &status, sizeof status);
+            got = read(start.reading.get(), &status, sizeof status);
         } while (got < 0 && errno == EINTR);
         return got == sizeof status && status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }

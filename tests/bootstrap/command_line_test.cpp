@@ -197,10 +197,13 @@ TEST_F(CommandLine, WindowModeFailsCleanlyWithoutAWindow) {
     std::filesystem::create_directories(bundle / "MacOS");
     std::filesystem::copy_file(QUORVEL_BOOTSTRAP_EXECUTABLE, bundle / "MacOS" / "QuorvelBootstrap");
     // Nesting hundreds of thousands deep once exhausted the stack while the file was read.
-    for (const std::string& configuration : {std::string("<plist><dict><key>InstallerUrl"),
-                                             read_file(QUORVEL_SOURCE_DIR "/scripts/demo/bootstrap.plist"),
-                                             deeply_nested_plist(270000, PlistEncoding::Xml),
-                                             deeply_nested_plist(100000, PlistEncoding::Binary)}) {
+    for (const std::string& configuration :
+         {std::string("<plist><dict><key>InstallerUrl"),
+          std::string("<plist><dict><key>InstallerUrl</key><string>https://downloads.tessaryn.example/"
+                      "Tessaryn-1.0.pkg</string><key>InstallerBytes</key>"
+                      "<integer>1500000000</integer></dict></plist>"),
+          deeply_nested_plist(270000, PlistEncoding::Xml),
+          deeply_nested_plist(100000, PlistEncoding::Binary)}) {
         write_file(bundle / "Resources" / "bootstrap.plist", configuration);
         const auto outcome = run({}, bundle / "MacOS" / "QuorvelBootstrap");
         EXPECT_EQ(outcome.out, "");

@@ -1,8 +1,11 @@
-// bootstrap.plist read from real files in both encodings: the four keys, wrong types as missing, and the
-// files that mean no configuration at all.
+// bootstrap.plist read from real files in both encodings: the four keys, wrong types as missing, the
+// files that mean no configuration at all, and the file the release script (scripts/make-bootstrap-plist)
+// writes.
 #include "bootstrap/configuration.h"
 #include "tests/platform/bundle_fixture.h"
+#include "tests/support/file_digests.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,12 +79,22 @@ TEST(ConfigurationFile, ADigestFollowedByANulByteIsNotSixtyFourCharacters) {
     EXPECT_EQ(configuration->installer_sha256, digest + '\0');
 }
 
-TEST(ConfigurationFile, ReadsTheDemoConfiguration) {
-    const auto configuration = read_configuration(std::filesystem::path(QUORVEL_SOURCE_DIR) / "scripts" /
-                                                  "demo" / "bootstrap.plist");
+TEST(ConfigurationFile, ReadsWhatTheReleaseScriptWrites) {
+    const TemporaryFolder folder;
+    const std::string package = "#!/bin/sh\nexit 0\n";
+    write_file(folder.path() / "Tessaryn-1.0.pkg", package);
+    const std::string command = "python3 '" QUORVEL_SOURCE_DIR
+                                "/scripts/make-bootstrap-plist' --installer '" +
+                                (folder.path() / "Tessaryn-1.0.pkg").string() +
+                                "' --url https://downloads.tessaryn.example/Tessaryn-1.0.pkg"
+                                " --installed-bytes 4000000000 --output '" +
+                                (folder.path() / "bootstrap.plist").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto configuration = read_configuration(folder.path() / "bootstrap.plist");
     ASSERT_TRUE(configuration);
     EXPECT_EQ(configuration->installer_url, "https://downloads.tessaryn.example/Tessaryn-1.0.pkg");
-    EXPECT_EQ(configuration->installer_bytes, 1500000000u);
+    EXPECT_EQ(configuration->installer_sha256, sha256_hex(package));
+    EXPECT_EQ(configuration->installer_bytes, package.size());
     EXPECT_EQ(configuration->installed_bytes, 4000000000u);
 }
 

@@ -28,7 +28,7 @@ using quorvel_ui::StatusKind;
 
 const std::filesystem::path system_bundle = "/Applications/Tessaryn.app";
 constexpr const wchar_t* offer_detail =
-    L"Select Install to download the game. macOS Installer will guide you through installation.";
+    L"Select Install to download the game. The installer will guide you through installation.";
 
 class Workflow : public testing::Test, protected UserFolders {
 protected:
@@ -174,10 +174,10 @@ TEST_F(Workflow, AnInstallerClosedWithoutInstallingLeavesThePackageForTheNextTry
 
 TEST_F(Workflow, InstallerFailuresHaveTheirOwnMessages) {
     serve_installer(false, 3);
-    EXPECT_EQ(run(Action::Install), "macOS Installer could not be opened. Please try again.");
+    EXPECT_EQ(run(Action::Install), "The installer did not finish. Please try again.");
     installer = "not a program\n";
     release = Configuration{server.url("/broken.pkg"), sha256_hex(installer), installer.size(), 1};
-    EXPECT_EQ(run(Action::Install), "Cannot open macOS Installer.");
+    EXPECT_EQ(run(Action::Install), "Cannot open the installer.");
 }
 
 TEST_F(Workflow, TheCacheFolderAndTheFreeSpaceAreCheckedBeforeDownloading) {
@@ -240,7 +240,7 @@ TEST_F(Workflow, AnInstalledLauncherIsOpenedWhateverTheConfiguration) {
 
     // Installed, but it cannot start: the failure, and the window goes on.
     make_bundle(user_bundle, {.script = "#!/nonexistent/interpreter\n"});
-    EXPECT_EQ(run(Action::Check), "macOS could not open the launcher or installer. Please try again.");
+    EXPECT_EQ(run(Action::Check), "The system could not open the launcher or installer. Please try again.");
     EXPECT_FALSE(window.implementation().finished);
 }
 

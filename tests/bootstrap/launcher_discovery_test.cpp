@@ -138,7 +138,7 @@ TEST_F(Discovery, OpenLauncherReturnsOnceTheLauncherRuns) {
 }
 
 TEST_F(Discovery, OpenLauncherFailsWithTheMessageWhenNothingStarts) {
-    const std::string message = "macOS could not open the launcher or installer. Please try again.";
+    const std::string message = "The system could not open the launcher or installer. Please try again.";
     const auto not_executable = root.path() / "a" / "Tessaryn.app";
     make_bundle(not_executable, {.permissions = std::filesystem::perms::owner_read});
     const auto broken_interpreter = root.path() / "b" / "Tessaryn.app";
