@@ -2,6 +2,7 @@
 #include "tests/e2e/x_screen.h"
 
 #include "rml/viewer/png_writer.h"
+#include "tests/support/x_window_closer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -69,26 +70,7 @@ XScreen::~XScreen() {
 }
 
 std::optional<std::string> XScreen::title(unsigned long window) {
-    Display* display = connection->display;
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False, utf8,
-                           &type, &format, &count, &remaining, &data) == Success &&
-        data) {
-        std::string text(reinterpret_cast<const char*>(data), count);
-        XFree(data);
-        return text;
-    }
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) && name) {
-        std::string text(name);
-        XFree(name);
-        return text;
-    }
-    return std::nullopt;
+    return window_title(connection->display, window);
 }
 
 std::optional<pid_t> XScreen::process_of(unsigned long window) {

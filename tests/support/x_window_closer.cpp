@@ -18,30 +18,6 @@ struct DisplayCloser {
 };
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
-// The window's UTF-8 title (_NET_WM_NAME), or its WM_NAME when it has none.
-std::optional<std::string> title_of(Display* display, ::Window window) {
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    const Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count,
-                           &remaining, &data) == Success &&
-        data) {
-        std::string title(reinterpret_cast<const char*>(data), count);
-        XFree(data);
-        return title;
-    }
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) && name) {
-        std::string title(name);
-        XFree(name);
-        return title;
-    }
-    return std::nullopt;
-}
-
 bool has_class(Display* display, ::Window window, const std::string& wanted) {
     XClassHint hint{};
     if (!XGetClassHint(display, window, &hint))
@@ -61,7 +37,7 @@ std::optional<::Window> find_window(Display* display, const std::string& window_
         return std::nullopt;
     std::optional<::Window> found;
     for (unsigned int k = 0; k < count && !found; ++k)
-        if (has_class(display, children[k], window_class) && title_of(display, children[k]) == title)
+        if (has_class(display, children[k], window_class) && window_title(display, children[k]) == title)
             found = children[k];
     XFree(children);
     return found;
@@ -86,6 +62,29 @@ void send_delete(Display* display, ::Window window) {
 }
 
 } // namespace
+
+std::optional<std::string> window_title(Display* display, unsigned long window) {
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data) {
+        std::string title(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+        return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name) {
+        std::string title(name);
+        XFree(name);
+        return title;
+    }
+    return std::nullopt;
+}
 
 bool close_window_when_titled(std::stop_token stop, const std::string& window_class,
                               const std::string& title) {
