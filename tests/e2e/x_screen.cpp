@@ -160,16 +160,7 @@ void XScreen::click(unsigned long window, int x, int y) {
 }
 
 void XScreen::close(unsigned long window) {
-    Display* display = connection->display;
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = window;
-    message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    message.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &message);
-    XFlush(display);
+    send_delete(connection->display, window);
 }
 
 } // namespace quorvel_test

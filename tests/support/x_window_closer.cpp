@@ -49,7 +49,9 @@ int ignore_error(Display*, XErrorEvent*) {
     return 0;
 }
 
-void send_delete(Display* display, ::Window window) {
+} // namespace
+
+void send_delete(Display* display, unsigned long window) {
     XEvent message{};
     message.xclient.type = ClientMessage;
     message.xclient.window = window;
@@ -60,8 +62,6 @@ void send_delete(Display* display, ::Window window) {
     XSendEvent(display, window, False, NoEventMask, &message);
     XFlush(display);
 }
-
-} // namespace
 
 std::optional<std::string> window_title(Display* display, unsigned long window) {
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);

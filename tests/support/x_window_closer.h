@@ -14,6 +14,9 @@ namespace quorvel_test {
 // The title a top-level window shows: its UTF-8 _NET_WM_NAME, else its WM_NAME.
 std::optional<std::string> window_title(_XDisplay* display, unsigned long window);
 
+// Sends the window WM_DELETE_WINDOW, as a window manager's close button does.
+void send_delete(_XDisplay* display, unsigned long window);
+
 // Waits until a top-level window of that WM_CLASS class shows `title`, then asks it to close. Returns false
 // when `stop` is requested first or the X server cannot be reached.
 bool close_window_when_titled(std::stop_token stop, const std::string& window_class,
