@@ -15,10 +15,11 @@ std::vector<std::string> child_environment(const EnvironmentChanges& changes) {
         if (!text.starts_with("QUORVEL_TEST_") && !text.starts_with("XDG_"))
             result.emplace_back(text);
     }
-    for (const auto& [name, value] : changes) {
-        std::erase_if(result, [&](const std::string& entry) { return entry.starts_with(name + "="); });
-        if (value)
-            result.push_back(name + "=" + *value);
+    for (const auto& change : changes) {
+        const std::string prefix = change.first + "=";
+        std::erase_if(result, [&prefix](const std::string& entry) { return entry.starts_with(prefix); });
+        if (change.second)
+            result.push_back(prefix + *change.second);
     }
     return result;
 }
