@@ -381,6 +381,8 @@ struct RendererState {
     // Textures without a translucent texel, which opaque geometry draws without blending (pictures).
     std::unordered_set<GLuint> opaque_textures;
     std::vector<PictureCopy> picture_copies;
+    // Asked for by Clear and done by the next flush, which leaves out what opaque rectangles paint over.
+    bool clear_pending = false;
     // Puts a picture's copy back, texel for pixel.
     Program copy_program;
     bool copy_program_failed = false;
@@ -393,6 +395,8 @@ struct RendererState {
     int picture_copy_for(const DrawRange& range);
     void make_copy(PictureCopy& copy, const DrawRange& range);
     void release_copies(bool keep_drawn);
+    // Clears what no cover of the frame paints over.
+    void clear();
     void flush();
     void visible_parts(std::size_t range, std::vector<PixelRect>& parts) const;
     GLuint create_texture(const byte* pixels, int width, int height) const;
@@ -558,9 +562,36 @@ void RendererState::visible_parts(std::size_t range, std::vector<PixelRect>& par
         parts = pieces;
 }
 
-void RendererState::flush() {
-    if (ranges.empty())
+void RendererState::clear() {
+    const Functions& f = gl();
+    clear_pending = false;
+    std::vector<PixelRect> bare{{0, 0, viewport_width, viewport_height}}, remaining;
+    for (const Cover& cover : covers) {
+        remaining.clear();
+        for (const PixelRect& piece : bare)
+            subtract(piece, cover.area, remaining);
+        bare.swap(remaining);
+    }
+    f.ClearColor(0, 0, 0, 0);
+    if (covers.empty()) {
+        f.Disable(GL_SCISSOR_TEST);
+        f.Clear(GL_COLOR_BUFFER_BIT);
         return;
+    }
+    f.Enable(GL_SCISSOR_TEST);
+    for (const PixelRect& piece : bare) {
+        f.Scissor(piece.left, viewport_height - piece.bottom, piece.right - piece.left,
+                  piece.bottom - piece.top);
+        f.Clear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+void RendererState::flush() {
+    if (ranges.empty()) {
+        if (clear_pending)
+            clear();
+        return;
+    }
     // Without masked programs, masked geometry is drawn clipped to its scissor region only.
     const bool masking =
         std::any_of(ranges.begin(), ranges.end(), [](const DrawRange& range) { return range.mask >= 0; }) &&
@@ -617,6 +648,8 @@ void RendererState::flush() {
         if (!copy.copy)
             copied[index].reset();
     }
+    if (clear_pending)
+        clear();
     f.Enable(GL_BLEND);
     bool blending = true;
     f.BlendEquation(GL_FUNC_ADD);
@@ -755,12 +788,7 @@ void RenderInterface_GL3::SetViewport(int viewport_width, int viewport_height) {
 }
 
 void RenderInterface_GL3::Clear() {
-    if (!*this)
-        return;
-    const Rml::GL3::Functions& f = gl();
-    f.Disable(GL_SCISSOR_TEST);
-    f.ClearColor(0, 0, 0, 0);
-    f.Clear(GL_COLOR_BUFFER_BIT);
+    state->clear_pending = true;
 }
 
 void RenderInterface_GL3::BeginFrame() {

@@ -193,10 +193,10 @@ TEST_F(RenderInterfaceGL3Test, RoundedBoxGeometryLeavesCornersClear) {
     expect_rgb(window->pixel(54, 54), {0, 0, 0, 255});
 }
 
-// Opaque rectangles drawn later let the renderer leave out what they cover of earlier draws; a frame drawn in
-// one go must show exactly what the same draws show when each is flushed on its own. The covers lie on
-// fractional edges, inside scissor regions and over translucent and textured draws, and one covers a draw
-// whole.
+// Opaque rectangles drawn later let the renderer leave out what they cover of earlier draws and of the clear;
+// a frame drawn in one go must show exactly what the same draws show when each is flushed on its own, also
+// over an earlier frame. The covers lie on fractional edges, inside scissor regions and over translucent and
+// textured draws, and one covers a draw whole.
 TEST(RenderInterfaceGL3Covers, FrameShowsWhatDrawingEachGeometryAloneShows) {
     constexpr int side = 256;
     quorvel_test::GlTestWindow window(side, side);
@@ -267,6 +267,21 @@ TEST(RenderInterfaceGL3Covers, FrameShowsWhatDrawingEachGeometryAloneShows) {
     const std::vector<Rgba> together = window.pixels();
     for (int i = 0; i < side * side; ++i)
         ASSERT_EQ(together[static_cast<std::size_t>(i)], alone[static_cast<std::size_t>(i)])
+            << "at (" << i % side << ", " << i / side << ")";
+
+    // The clear leaves out what the covers paint over: nothing of an earlier frame shows through.
+    renderer.Clear();
+    renderer.BeginFrame();
+    render(of(quad(0, 0, side, side, {250, 20, 200, 255})));
+    renderer.EndFrame();
+    renderer.Clear();
+    renderer.BeginFrame();
+    for (const Draw& draw : draws)
+        render(draw);
+    renderer.EndFrame();
+    const std::vector<Rgba> over_another = window.pixels();
+    for (int i = 0; i < side * side; ++i)
+        ASSERT_EQ(over_another[static_cast<std::size_t>(i)], alone[static_cast<std::size_t>(i)])
             << "at (" << i % side << ", " << i / side << ")";
     renderer.ReleaseTexture(picture);
 }
