@@ -102,17 +102,19 @@ bool FileAppender::flush() {
 
 void FileAppender::run() {
     std::unique_lock lock(mutex);
+    const auto woken = [this] { return closing || taken >= *wake_at || (flushing && taken > written); };
+    // While bytes flow, the next step is on its way when a write ends; a ring that stays short of one for
+    // `linger` has its bytes written as they are, and once it is empty it waits for the first new byte.
+    bool idle = true;
     for (;;) {
-        // An empty ring waits for its first byte; bytes that wait for company wait at most `linger`.
-        const bool empty = taken == written;
-        wake_at = written + (empty ? 1 : write_step);
-        const auto woken = [this] { return closing || taken >= *wake_at || (flushing && taken > written); };
+        wake_at = written + (idle ? 1 : write_step);
         bool lingered = false;
-        if (empty)
+        if (idle)
             filled.wait(lock, woken);
         else
             lingered = !filled.wait_for(lock, linger, woken);
         wake_at.reset();
+        idle = lingered && taken == written;
         const bool everything = lingered || flushing || closing;
         while (!failed && taken > written && (everything || taken - written >= write_step)) {
             const std::uint64_t from = written;
