@@ -2,6 +2,8 @@
 // "Begin your adventure") against a bare SDL 2 + OpenGL window that clears and swaps every 16 ms, both run
 // as processes of their own on the X server named by DISPLAY, in the same run and for the same 10 s. With
 // Mesa's software renderer its drawing threads count too: a process's CPU time covers every thread.
+#include "tests/support/child_environment.h"
+
 #include <SDL.h>
 
 #include <chrono>
@@ -19,8 +21,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -63,22 +63,9 @@ int bare_window() {
     return 0;
 }
 
-std::string environment_entry(const std::string& name, const std::string& value) {
-    return name + "=" + value;
-}
-
 // A process started with this environment changed by `changes`.
-pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& changes) {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        bool replaced = text.starts_with("XDG_") || text.starts_with("QUORVEL_TEST_");
-        for (const auto& change : changes)
-            replaced = replaced || text.substr(0, text.find('=')) == change.substr(0, change.find('='));
-        if (!replaced)
-            entries.push_back(text);
-    }
-    entries.insert(entries.end(), changes.begin(), changes.end());
+pid_t start(const std::vector<std::string>& argv, const quorvel_test::EnvironmentChanges& changes) {
+    std::vector<std::string> entries = quorvel_test::child_environment(changes);
     std::vector<char*> envp, args;
     for (auto& entry : entries)
         envp.push_back(entry.data());
@@ -144,13 +131,13 @@ int main(int argc, char** argv) {
     std::filesystem::copy_file(QUORVEL_BOOTSTRAP_PROGRAM, contents / "MacOS" / "QuorvelBootstrap");
     std::filesystem::copy_file(QUORVEL_SOURCE_DIR "/scripts/demo/bootstrap.plist",
                                contents / "Resources" / "bootstrap.plist");
-    const std::vector<std::string> launcher_environment{
-        environment_entry("HOME", (root / "home").string()),
-        environment_entry("XDG_DATA_HOME", (root / "data-home").string()),
-        environment_entry("XDG_DATA_DIRS", (root / "data-dirs").string()),
-        environment_entry("XDG_CACHE_HOME", (root / "cache").string()),
-        environment_entry("XDG_RUNTIME_DIR", (root / "runtime").string()),
-        environment_entry("QUORVEL_TEST_CONNECT_TO", std::string(QUORVEL_WEBSITE_HOST) + ":443:127.0.0.1:1"),
+    const quorvel_test::EnvironmentChanges launcher_environment{
+        {"HOME", (root / "home").string()},
+        {"XDG_DATA_HOME", (root / "data-home").string()},
+        {"XDG_DATA_DIRS", (root / "data-dirs").string()},
+        {"XDG_CACHE_HOME", (root / "cache").string()},
+        {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+        {"QUORVEL_TEST_CONNECT_TO", std::string(QUORVEL_WEBSITE_HOST) + ":443:127.0.0.1:1"},
     };
 
     const double bare = measure(start({argv[0], "--bare-window"}, {}));

@@ -71,7 +71,7 @@ bool Window::Impl::handle_click(Rml::Element& clicked) {
     }
     for (const auto& [page_id, path] : website_pages) {
         if (id == page_id) {
-            open_url(std::string(official_website_origin) + std::string(path));
+            browser.open(std::string(official_website_origin) + std::string(path));
             return true;
         }
     }

@@ -2,7 +2,6 @@
 // and closed in place, and its page opened in the browser; pairs with ui/window_impl.h and ui/news_markup.h.
 #include "ui/window_impl.h"
 
-#include "platform/window_services.h"
 #include "rml/core/Element.h"
 #include "ui/news_markup.h"
 #include "ui/utf8.h"
@@ -38,7 +37,7 @@ bool Window::Impl::open_article(std::string_view id) {
     const std::optional<std::size_t> index = article_index(id, "news-open-");
     if (!index || *index >= news_items.size())
         return false;
-    open_url(to_utf8(news_items[*index].url));
+    browser.open(to_utf8(news_items[*index].url));
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "content/news_item.h"
 #include "content/server_status.h"
+#include "ui/browser_hand_off.h"
 #include "rml/core/EventListener.h"
 #include "ui/loop_wake.h"
 #include "ui/window.h"
@@ -138,6 +139,8 @@ struct Window::Impl : Rml::EventListener {
     std::atomic<bool> action_running{false};
     std::thread news_worker;
     std::thread server_worker;
+    // The website buttons' and article links' addresses on their way to the browser.
+    BrowserHandOff browser;
 
     // Guards every pending slot and the stored installation path.
     mutable std::mutex window_mutex;

@@ -172,6 +172,23 @@ public:
     }
     bool ready() const { return reading.get() >= 0; }
 
+    // In the child that goes on to start the program: the signal state of a fresh process, and standard
+    // input from /dev/null rather than the terminal the player started us from.
+    void enter_child() const {
+        reset_signals();
+        if (null_input.get() >= 0)
+            dup2(null_input.get(), STDIN_FILENO);
+    }
+
+    // What the child wrote into the pipe before closing it, or -1 (a read error).
+    ssize_t read_report(int& report) const {
+        ssize_t got = 0;
+        do {
+            got = read(reading.get(), &report, sizeof report);
+        } while (got < 0 && errno == EINTR);
+        return got;
+    }
+
     std::string path;
     std::vector<std::string> arguments;
     std::vector<char*> argv;
@@ -202,9 +219,7 @@ bool start_detached(const std::filesystem::path& executable) {
             fail_child(writing.get());
         if (program_process > 0)
             _exit(0);
-        reset_signals();
-        if (start.null_input.get() >= 0)
-            dup2(start.null_input.get(), STDIN_FILENO);
+        start.enter_child();
         close_on_exec_above_standard_streams(start.limit);
         execve(start.path.c_str(), start.argv.data(), environ);
         fail_child(writing.get());
@@ -215,11 +230,7 @@ bool start_detached(const std::filesystem::path& executable) {
     // The pipe closes on a successful exec; a failed step writes its errno first. An intermediate child that
     // did not end normally may have died before it could start the program at all.
     int code = 0;
-    ssize_t got = 0;
-    do {
-        got = read(start.reading.get(), &code, sizeof code);
-    } while (got < 0 && errno == EINTR);
-    return got == 0 && intermediate_status >= 0 && WIFEXITED(intermediate_status) &&
+    return start.read_report(code) == 0 && intermediate_status >= 0 && WIFEXITED(intermediate_status) &&
            WEXITSTATUS(intermediate_status) == 0;
 }
 
@@ -239,9 +250,7 @@ bool start_watched(const std::filesystem::path& program, std::vector<std::string
         // that fails writes nothing.
         if (setsid() < 0 || fork() != 0)
             _exit(0);
-        reset_signals();
-        if (start.null_input.get() >= 0)
-            dup2(start.null_input.get(), STDIN_FILENO);
+        start.enter_child();
         close_above_standard_streams_but(writing.get(), start.limit);
         const pid_t program_process = fork();
         if (program_process < 0)
@@ -268,11 +277,8 @@ bool start_watched(const std::filesystem::path& program, std::vector<std::string
         if (polled == 0)
             return true;
         int status = 0;
-        ssize_t got = 0;
-        do {
-            got = read(start.reading.get(), &status, sizeof status);
-        } while (got < 0 && errno == EINTR);
-        return got == sizeof status && status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return start.read_report(status) == sizeof status && status >= 0 && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
     }
 }
 

@@ -4,6 +4,7 @@
 // captured.
 #include "bootstrap/launcher_discovery.h"
 #include "tests/platform/bundle_fixture.h"
+#include "tests/support/child_environment.h"
 #include "tests/support/file_digests.h"
 #include "tests/support/time_bounds.h"
 #include "tests/support/tls_test_server.h"
@@ -19,8 +20,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -70,21 +69,12 @@ protected:
                 const std::filesystem::path& executable = QUORVEL_BOOTSTRAP_EXECUTABLE,
                 std::vector<std::string> starter = {}, const std::string& name = "",
                 const std::filesystem::path& err_file = {}) {
-        auto variables = environment();
-        variables.emplace_back("XDG_CACHE_HOME", (folder.path() / "cache").string());
-        variables.emplace_back("QUORVEL_TEST_CA_FILE", TestCertificates::trusted().ca_file);
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string_view text = *entry;
-            const auto name = text.substr(0, text.find('='));
-            bool replaced = name.starts_with("QUORVEL_TEST_") || name.starts_with("XDG_");
-            for (const auto& variable : variables)
-                replaced = replaced || name == variable.first;
-            if (!replaced)
-                environment.emplace_back(text);
-        }
-        for (const auto& [name, value] : variables)
-            environment.push_back(name + "=" + value);
+        EnvironmentChanges changes;
+        for (const auto& [name, value] : environment())
+            changes.emplace_back(name, value);
+        changes.emplace_back("XDG_CACHE_HOME", (folder.path() / "cache").string());
+        changes.emplace_back("QUORVEL_TEST_CA_FILE", TestCertificates::trusted().ca_file);
+        std::vector<std::string> environment = child_environment(changes);
 
         std::string program = executable.string();
         std::vector<char*> argv;

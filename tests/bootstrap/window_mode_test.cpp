@@ -5,6 +5,7 @@
 #include "tests/platform/bundle_fixture.h"
 #include "tests/rml/headless_engine.h"
 #include "tests/rml/launcher_files.h"
+#include "tests/support/child_environment.h"
 #include "tests/support/file_digests.h"
 #include "tests/support/tls_test_server.h"
 
@@ -25,8 +26,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-
-extern char** environ;
 
 namespace {
 
@@ -244,9 +243,8 @@ protected:
 
     // This process's environment with the test's folders in place of the user's, changed by `changes`
     // (a value of none removes the variable).
-    std::vector<std::string>
-    environment(const std::vector<std::pair<std::string, std::optional<std::string>>>& changes = {}) const {
-        std::vector<std::pair<std::string, std::optional<std::string>>> variables;
+    std::vector<std::string> environment(const EnvironmentChanges& changes = {}) const {
+        EnvironmentChanges variables;
         for (const auto& [name, value] : UserFolders::environment())
             variables.emplace_back(name, value);
         variables.emplace_back("XDG_CACHE_HOME", (root.path() / "cache").string());
@@ -259,27 +257,11 @@ protected:
         // leaks are checked in process by its tests.
         variables.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
         variables.insert(variables.end(), changes.begin(), changes.end());
-        std::vector<std::string> result;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string_view text = *entry;
-            const auto name = text.substr(0, text.find('='));
-            bool replaced = name.starts_with("QUORVEL_TEST_") || name.starts_with("XDG_");
-            for (const auto& variable : variables)
-                replaced = replaced || name == variable.first;
-            if (!replaced)
-                result.emplace_back(text);
-        }
-        for (const auto& [name, value] : variables) {
-            std::erase_if(result, [&](const std::string& entry) { return entry.starts_with(name + "="); });
-            if (value)
-                result.push_back(name + "=" + *value);
-        }
-        return result;
+        return child_environment(variables);
     }
 
-    std::unique_ptr<Child>
-    start(const std::vector<std::string>& arguments = {},
-          const std::vector<std::pair<std::string, std::optional<std::string>>>& changes = {}) {
+    std::unique_ptr<Child> start(const std::vector<std::string>& arguments = {},
+                                 const EnvironmentChanges& changes = {}) {
         return std::make_unique<Child>(executable, arguments, environment(changes),
                                        root.path() / ("run" + std::to_string(++runs)));
     }
@@ -319,7 +301,7 @@ protected:
 };
 
 TEST_F(WindowMode, WithoutADisplayItEndsAtOnceWithAClearMessage) {
-    const std::vector<std::vector<std::pair<std::string, std::optional<std::string>>>> cases{
+    const std::vector<EnvironmentChanges> cases{
         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}},
         {{"DISPLAY", ":4242"}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}},
         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", ""}},

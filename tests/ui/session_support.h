@@ -5,10 +5,14 @@
 
 #include "rml/core/Element.h"
 #include "tests/rml/engine_fixture.h"
+#include "tests/support/time_bounds.h"
 #include "ui/main_thread_tasks.h"
 #include "ui/window.h"
 #include "ui/window_impl.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <semaphore>
@@ -17,6 +21,20 @@
 #include <utility>
 
 namespace session_test {
+
+// Every pass of the frame loop serves the queue within moments. A task unserved this long means the
+// session is not running (it ended, or never started because SDL could not reach the X server), and the
+// test would otherwise wait forever: it ends here, saying so, rather than at CI's time limit.
+inline void wait_until_served(std::binary_semaphore& done) {
+    constexpr auto limit = quorvel_test::scaled(std::chrono::seconds(60));
+    if (done.try_acquire_for(limit))
+        return;
+    std::fprintf(stderr,
+                 "session_test: no pass of the frame loop served a task for %lld s: the window's session is "
+                 "not running\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+    std::abort();
+}
 
 // Runs `function` on the main thread during one pass of the frame loop and returns its result. Any thread
 // but the main one.
@@ -28,14 +46,14 @@ template <typename Function> auto on_main(Function function) {
             function();
             done.release();
         });
-        done.acquire();
+        wait_until_served(done);
     } else {
         std::optional<Result> result;
         quorvel_ui::main_thread_tasks().post([&] {
             result.emplace(function());
             done.release();
         });
-        done.acquire();
+        wait_until_served(done);
         return std::move(*result);
     }
 }

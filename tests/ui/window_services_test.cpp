@@ -5,10 +5,13 @@
 
 #include "platform/window_services.h"
 #include "tests/platform/bundle_fixture.h"
+#include "tests/support/time_bounds.h"
 #include "tests/ui/fake_programs.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace presenter_test {
 namespace {
@@ -80,10 +83,20 @@ TEST(FolderChooser, NamesThatAreNotTextThrowTheConversionError) {
                  std::range_error);
 }
 
-TEST_F(PresenterTest, ViewOnWebsiteHandsTheArticlesAddressToTheBrowser) {
+// What the opener wrote, once it has written something; empty after ten seconds without.
+std::string opened_address(const std::filesystem::path& file) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string text;
+    while ((text = read_all(file)).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return text;
+}
+
+TEST_F(PresenterTest, ViewOnWebsiteHandsTheArticlesAddressToTheBrowserWithoutHoldingTheWindow) {
     FakePrograms programs;
     const std::filesystem::path opened = programs.file("opened");
-    programs.add("xdg-open", "printf '%s' \"$1\" > '" + opened.string() + "'\n");
+    // An opener that runs the browser itself and stays until it closes.
+    programs.add("xdg-open", "printf '%s' \"$1\" > '" + opened.string() + "'\nexec >/dev/null 2>&1\nsleep 3\n");
     std::vector<quorvel_ui::NewsItem> items(2);
     items[0].title = L"Four";
     items[0].url = L"https://tessaryn.example/news/4?x=1&y=\u00e9";
@@ -91,11 +104,12 @@ TEST_F(PresenterTest, ViewOnWebsiteHandsTheArticlesAddressToTheBrowser) {
     items[1].url = L"https://tessaryn.example/news/5";
     impl.show_news(std::move(items));
 
-    // xdg-open has ended, and written the address, by the time its acceptance is known.
+    const auto clicked = std::chrono::steady_clock::now();
     EXPECT_TRUE(impl.open_article("news-open-0"));
-    EXPECT_EQ(read_all(opened), "https://tessaryn.example/news/4?x=1&y=\xC3\xA9");
-    EXPECT_TRUE(quorvel_ui::open_url("https://tessaryn.example/"));
-    EXPECT_EQ(read_all(opened), "https://tessaryn.example/");
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked,
+              quorvel_test::scaled(std::chrono::milliseconds(200)));
+    EXPECT_EQ(opened_address(opened), "https://tessaryn.example/news/4?x=1&y=\xC3\xA9");
+    EXPECT_FALSE(impl.open_article("news-open-2"));
 }
 
 TEST(OpenUrl, ReportsWhetherXdgOpenTookTheAddress) {

@@ -139,7 +139,9 @@ TEST_F(SessionTest, ClosingWhileBusyIsRefusedWithTheReason) {
         [this] { impl.element("close")->Click(); },
     };
     EXPECT_EQ(window.run(recording([&](Window& owner, Action) {
-        for (const auto& [kind, refusal] : cases) {
+        for (const auto& [listed_kind, refusal] : cases) {
+            // Named again: clang before 16 cannot capture a structured binding in a lambda.
+            const StatusKind kind = listed_kind;
             for (std::size_t way = 0; way < requests.size(); ++way) {
                 SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", way " << way);
                 const std::wstring detail = L"Working " + std::to_wstring(way);

@@ -112,12 +112,12 @@ TEST(ServerWorker, TheFirstPollShowsTheServersState) {
         std::string reply;
         std::string shown;
     };
-    for (const auto& [reply, label] : std::vector<Case>{{"Online", "SERVER ONLINE"},
-                                                        {"Offline", "SERVER OFFLINE"},
-                                                        {"Maintenance", "SERVER STATUS UNAVAILABLE"}}) {
-        SCOPED_TRACE(reply);
+    for (const Case& each : std::vector<Case>{{"Online", "SERVER ONLINE"},
+                                              {"Offline", "SERVER OFFLINE"},
+                                              {"Maintenance", "SERVER STATUS UNAVAILABLE"}}) {
+        SCOPED_TRACE(each.reply);
         Website website;
-        website.server_status = reply;
+        website.server_status = each.reply;
         Window window(L"", true, L"");
         Window::Impl& impl = window.implementation();
         EXPECT_EQ(window.run([&](Window& owner, Action) {
@@ -128,7 +128,7 @@ TEST(ServerWorker, TheFirstPollShowsTheServersState) {
                     return !impl.pending_server_state;
                 }();
                 return website.requests_for("/launcher/server_status.asp") == 1 && applied &&
-                       shown(impl, "server-label") == label;
+                       shown(impl, "server-label") == each.shown;
             });
             owner.finish(0);
         }),
