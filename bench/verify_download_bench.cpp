@@ -2,7 +2,8 @@
 // server against openssl dgst -sha256 of the same file on disk and against curl -s URL | tee FILE |
 // sha256sum, the second half of an interrupted download continued against the fresh one, re-verification of
 // the cached file (no network) against openssl dgst -sha256, and the peak resident memory of verify mode.
-// Not a test: it prints its figures.
+// A continuation hashes the whole file, the kept half from disk, so it also prints what one SHA-256 pass
+// over 1 GiB costs in memory, the floor under the continuation's time. Not a test: it prints its figures.
 #include "tests/support/tls_test_server.h"
 
 #include <openssl/evp.h>
@@ -131,6 +132,23 @@ void stream_file(const std::filesystem::path& path, const quorvel_test::HttpRequ
         connection.wait_for_stop(std::chrono::minutes(5));
 }
 
+// One SHA-256 pass over 1 GiB held in memory: a buffer of one block, hashed again and again, so that
+// nothing but the hash itself is timed.
+double hash_pass_seconds() {
+    const std::vector<unsigned char> bytes(block, 0x5a);
+    const auto start_time = std::chrono::steady_clock::now();
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+    for (std::uint64_t hashed = 0; hashed < file_size; hashed += block)
+        EVP_DigestUpdate(context, bytes.data(), bytes.size());
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, digest.data(), &length);
+    EVP_MD_CTX_free(context);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_time;
+    return elapsed.count();
+}
+
 // Leaves the first half of the file in verify mode's partial file, as an interrupted run does.
 void interrupt_half_way(const std::vector<std::string>& command, const std::vector<std::string>& seam,
                         const std::filesystem::path& partial, std::atomic<bool>& stall) {
@@ -178,6 +196,7 @@ int main(int argc, char** argv) {
         Run download{1e9, 0}, resumed{1e9, 0}, baseline{1e9, 0}, transport{1e9, 0}, recheck{1e9, 0},
             openssl{1e9, 0};
         long peak_kib = 0;
+        double hash_pass = 1e9;
         for (int round = 0; round < rounds; ++round) {
             std::filesystem::remove(ours);
             const Run fetched = run(verify, seam);
@@ -209,6 +228,7 @@ int main(int argc, char** argv) {
             peak_kib = std::max(peak_kib, cached.peak_kib);
             openssl.seconds =
                 std::min(openssl.seconds, run({"openssl", "dgst", "-sha256", ours.string()}).seconds);
+            hash_pass = std::min(hash_pass, hash_pass_seconds());
         }
 
         const double gib = static_cast<double>(file_size) / (1 << 30);
@@ -227,6 +247,10 @@ int main(int argc, char** argv) {
             "continue the second half:   %.3f s  (the fresh download: %.3f s)  ratio %.3f  (target <= "
             "0.6)\n",
             resumed.seconds, download.seconds, resumed.seconds / download.seconds);
+        std::printf(
+            "  the floor: one SHA-256 pass over 1 GiB in memory takes %.3f s; the continuation hashes "
+            "the whole file, so its ratio is at least %.3f (%.3f even at the fresh target, 1.3 x openssl)\n",
+            hash_pass, hash_pass / download.seconds, hash_pass / (1.3 * openssl.seconds));
         std::printf("re-verify cached file:      %.2f GiB/s  (openssl dgst -sha256: %.2f GiB/s)  ratio %.3f  "
                     "(target >= 0.9)\n",
                     gib / recheck.seconds, gib / openssl.seconds, openssl.seconds / recheck.seconds);

@@ -1,11 +1,14 @@
 // The installer download and its proof; pairs with installer_download.h. A client thread drives libcurl and
 // reports each event to the transfer record, which keeps the download's rules; the caller waits on the
-// record's semaphore and reads the outcome only after it was signalled. The digest follows the partial file
-// on a thread of its own while the bytes arrive, so the check after the transfer costs almost nothing.
+// record's semaphore and reads the outcome only after it was signalled. The client thread only copies each
+// piece of the body into the appender's ring; the appender writes it to the partial file on a thread of its
+// own, and the digest follows the written file on a third, so the check after the transfer costs almost
+// nothing.
 #include "web/installer_download.h"
 
 #include "ui/window.h"
 #include "web/download_progress.h"
+#include "web/file_appender.h"
 #include "web/file_digest.h"
 #include "web/https_transfer.h"
 #include "web/partial_download.h"
@@ -84,8 +87,8 @@ private:
 };
 
 // The bytes received so far, in a private file (mode 0600) beside the destination, so that the move into
-// place is a rename within one file system. It is appended to, and emptied when a transfer starts again
-// from zero.
+// place is a rename within one file system. It is appended to through an appender, and emptied when a
+// transfer starts again from zero.
 class PartialFile {
 public:
     explicit PartialFile(std::filesystem::path path) : path(std::move(path)) {}
@@ -118,16 +121,11 @@ public:
         return true;
     }
 
-    bool append(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-            size += static_cast<std::uint64_t>(written);
-        }
+    // The file holds all `length()` bytes once `writer` has been flushed.
+    bool append(std::string_view bytes, quorvel_ui::FileAppender& writer) {
+        if (!writer.append(bytes))
+            return false;
+        size += bytes.size();
         return true;
     }
 
@@ -263,7 +261,7 @@ public:
     // Whether what the partial file holds can be continued by a later attempt.
     bool can_continue() const { return part.length() > 0 && !resume.validator.empty(); }
 
-    // Waits until the whole partial file is hashed.
+    // Waits until the whole partial file is hashed; the transfer has ended and its bytes are all written.
     std::optional<std::string> digest_text() { return digest ? digest->finish(part.length()) : std::nullopt; }
 
     bool on_head(const quorvel_ui::ResponseHead& response) override {
@@ -303,11 +301,10 @@ public:
     bool on_body(std::string_view chunk) override {
         if (!record.on_progress(part.length() + chunk.size()))
             return false;
-        if (!part.append(chunk)) {
+        if (!part.append(chunk, *appender)) {
             unsaved = true;
             return false;
         }
-        digest->grown(part.length());
         return true;
     }
 
@@ -315,18 +312,25 @@ public:
 
 private:
     bool restart_from_zero() {
+        appender.reset();
         digest.reset();
         if (!part.empty_out())
             return false;
-        digest.emplace(part.descriptor());
+        follow_partial_file();
         return true;
+    }
+
+    // Hashing starts at the partial file's start, writing at its end.
+    void follow_partial_file() {
+        digest.emplace(part.descriptor());
+        digest->grown(part.length());
+        appender.emplace(part.descriptor(), part.length(), [this](std::uint64_t end) { digest->grown(end); });
     }
 
     // False when the transfer ended in error.
     bool follow() {
         quorvel_ui::HttpsTransfer client({"TessarynBootstrap/1.0", {}, 60, 3600, receive_buffer});
-        digest.emplace(part.descriptor());
-        digest->grown(part.length());
+        follow_partial_file();
         for (;;) {
             ranged = can_continue();
             std::vector<std::string> headers;
@@ -340,6 +344,9 @@ private:
             unsaved = false;
             redirect_target.reset();
             const bool whole = client.perform(address, *this, headers);
+            // Whatever the outcome, what was received is in the file before anyone looks at it.
+            if (!appender->flush())
+                unsaved = true;
             if (redirected) {
                 if (!record.on_redirect(redirect_target)) {
                     record.on_finished(false, false);
@@ -382,6 +389,8 @@ private:
     DestinationLock& lock;
     ResumeRecord resume;
     std::optional<quorvel_ui::GrowingFileDigest> digest;
+    // Declared after the digest it reports to, so that it goes first.
+    std::optional<quorvel_ui::FileAppender> appender;
     long status = 0;
     bool ranged = false;
     bool redirected = false;

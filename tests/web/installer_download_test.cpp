@@ -1,6 +1,6 @@
 // Tests of the installer download (web/installer_download.h) against a real HTTPS server on loopback: the
 // address rule, the release checks, the cached file, redirects, statuses, sizes, digests, broken transfers,
-// an untrusted server, and the progress the footer is given.
+// an untrusted server, a file system that refuses the bytes, and the progress the footer is given.
 #include "web/installer_download.h"
 
 #include "tests/web/web_test_support.h"
@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -261,6 +263,25 @@ TEST_F(DownloadTest, ABrokenTransferLeavesNothingBehind) {
               }),
               "Cannot save the installer download.");
     EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
+}
+
+TEST_F(DownloadTest, AFileSystemThatRefusesTheBytesFailsTheDownload) {
+    const std::string body = quorvel_test::patterned_bytes(1024 * 1024);
+    TlsTestServer server(
+        [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); });
+    // The writes past the limit fail (EFBIG) instead of ending the process; the limit is the process's own,
+    // so it is lifted again before anything else runs.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = body.size() / 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::string message = download_failure(server.url("/pkg"), body, body.size());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(message, "Cannot save the installer download.");
+    EXPECT_FALSE(std::filesystem::exists(destination));
 }
 
 TEST_F(DownloadTest, ReusesAVerifiedCachedFileAndReplacesAWrongOne) {
