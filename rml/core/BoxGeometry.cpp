@@ -19,6 +19,7 @@ struct RoundedRect {
     float right_edge = 0;
     float bottom_edge = 0;
     std::array<Vector2f, 4> radii{};
+    friend bool operator==(const RoundedRect&, const RoundedRect&) = default;
 };
 
 // How much two radii on one side must shrink to fit its length.
@@ -166,8 +167,9 @@ public:
     }
 
     // The part between the corners is one rectangle of two triangles, which software renderers fill
-    // fastest; the rounded caps above and below it are fans from the middle of their straight edge. Colours
-    // vary only with y, so the gradient stays exact across the pieces.
+    // fastest; the rounded caps above and below it are fans from the middle of their straight edge, or for a
+    // plain colour compact pieces (add_plain_cap). Colours vary only with y, so the gradient stays exact
+    // across the pieces.
     void add_fill(const RoundedRect& area, const std::array<int, 4>& segments) {
         const auto& r = area.radii;
         const float band_top = area.top_edge + std::max(r[0].y, r[1].y);
@@ -199,6 +201,10 @@ public:
             for (int i = 0; i <= segments[corner]; ++i)
                 points.push_back(corner_point(area, corner, i, segments[corner]));
         points.push_back({far_edge, line});
+        if (style.background_top == style.background_bottom) {
+            add_plain_cap(area, segments, first_corner, line);
+            return;
+        }
         const int centre = add_vertex({middle, line}, background_at(line));
         int previous = -1;
         for (const Vector2f& point : points) {
@@ -207,6 +213,47 @@ public:
                 add_triangle(centre, previous, next);
             previous = next;
         }
+    }
+
+    // The same cap in one colour, as a fan per corner from the point of the line under (over) the corner's
+    // end on the top (bottom) edge, and the rectangle between the two: the same outline, so the same pixels,
+    // but no long slivers from the middle, each of which costs a software renderer a partly covered tile of
+    // its own along its whole length. (A gradient keeps the fans from the middle: with other triangles its
+    // rounded vertex colours would blend a little differently.)
+    void add_plain_cap(const RoundedRect& area, const std::array<int, 4>& segments, int first_corner,
+                       float line) {
+        const bool top = first_corner == 0;
+        const Colourb colour = background_at(line);
+        std::array<int, 2> pivots{};
+        std::array<int, 2> edge_points{};
+        for (int k = 0; k < 2; ++k) {
+            const int corner = first_corner + k;
+            std::vector<Vector2f> points;
+            if (k == 0)
+                points.push_back({top ? area.left_edge : area.right_edge, line});
+            for (int i = 0; i <= segments[corner]; ++i)
+                points.push_back(corner_point(area, corner, i, segments[corner]));
+            if (k == 1)
+                points.push_back({top ? area.right_edge : area.left_edge, line});
+            // The corner's point on the top (bottom) edge: its last for the first corner, its first for the
+            // second.
+            const Vector2f on_edge = k == 0 ? points[points.size() - 1] : points[0];
+            const int pivot = add_vertex({on_edge.x, line}, colour);
+            int previous = -1;
+            int edge_point = -1;
+            for (const Vector2f& point : points) {
+                const int next = add_vertex(point, colour);
+                if (point == on_edge)
+                    edge_point = next;
+                if (previous >= 0)
+                    add_triangle(pivot, previous, next);
+                previous = next;
+            }
+            pivots[k] = pivot;
+            edge_points[k] = edge_point;
+        }
+        add_triangle(edge_points[0], edge_points[1], pivots[0]);
+        add_triangle(pivots[0], edge_points[1], pivots[1]);
     }
 
     // A box too small for a straight part between its corners (a dot): one fan from the middle.
@@ -281,7 +328,9 @@ BoxGeometry GenerateBoxGeometry(const BoxStyle& style) {
 
     Builder builder(style, border_inner);
     builder.add_ring(ramp_outside, false, solid_edge, true, segments);
-    builder.add_ring(solid_edge, true, border_inner, true, segments);
+    // Without a border the two are the same line, and the ring between them has no area.
+    if (!(border_inner == solid_edge))
+        builder.add_ring(solid_edge, true, border_inner, true, segments);
     if (has_background)
         builder.add_fill(border_inner, segments);
     else

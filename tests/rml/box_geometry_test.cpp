@@ -1,9 +1,10 @@
 // Box geometry judged by what it covers: the triangles are rasterised here at sample points and blended as
-// the renderer blends them (premultiplied, source over).
+// the renderer blends them (premultiplied, source over); also that rounded boxes are filled without gaps.
 #include "rml/core/BoxGeometry.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -93,6 +94,49 @@ TEST(BoxGeometry, RoundedCornerIsAntialiasedAlongTheArc) {
     // The other corners are sharp.
     expect_colour(sample(geometry, 39.5f, 0.5f), gold);
     expect_colour(sample(geometry, 0.5f, 39.5f), gold);
+}
+
+// Every point more than a pixel inside the rounded outline is covered in full, under the corners as between
+// them: plain colours, gradients, unequal and missing radii, with and without a border.
+TEST(BoxGeometry, RoundedBoxesAreFilledWithoutGapsAroundTheirCorners) {
+    struct Case {
+        std::array<float, 4> radii;
+        Rml::Colourb bottom;
+        float border;
+    };
+    const Case cases[] = {{{12, 12, 12, 12}, gold, 0},
+                          {{12, 4, 0, 8}, gold, 0},
+                          {{12, 4, 0, 8}, ember, 0},
+                          {{10, 10, 3, 0}, gold, 1},
+                          {{6, 0, 0, 6}, ember, 2}};
+    for (const Case& c : cases) {
+        Rml::BoxStyle style = filled(3.25f, 2.5f, 60.5f, 41.75f, gold);
+        style.background_bottom = c.bottom;
+        style.border_radii = c.radii;
+        style.border_widths = {c.border, c.border, c.border, c.border};
+        style.border_colours = {gold, gold, gold, gold};
+        const Rml::BoxGeometry geometry = Rml::GenerateBoxGeometry(style);
+        const float left = 3.25f, top = 2.5f, right = 63.75f, bottom = 44.25f;
+        // Corner centres in drawing order: top-left, top-right, bottom-right, bottom-left.
+        const float cx[4] = {left + c.radii[0], right - c.radii[1], right - c.radii[2], left + c.radii[3]};
+        const float cy[4] = {top + c.radii[0], top + c.radii[1], bottom - c.radii[2], bottom - c.radii[3]};
+        for (float y = top + 1.25f; y < bottom - 1.25f; y += 0.5f)
+            for (float x = left + 1.25f; x < right - 1.25f; x += 0.5f) {
+                bool inside = true;
+                for (int corner = 0; corner < 4; ++corner) {
+                    const bool beyond_x = corner == 0 || corner == 3 ? x < cx[corner] : x > cx[corner];
+                    const bool beyond_y = corner < 2 ? y < cy[corner] : y > cy[corner];
+                    if (beyond_x && beyond_y &&
+                        std::hypot(x - cx[corner], y - cy[corner]) > c.radii[corner] - 1.25f)
+                        inside = false;
+                }
+                if (inside) {
+                    ASSERT_NEAR(sample(geometry, x, y).a, 255, 0.5f)
+                        << "at (" << x << ", " << y << ") with radii " << c.radii[0] << " " << c.radii[1]
+                        << " " << c.radii[2] << " " << c.radii[3];
+                }
+            }
+    }
 }
 
 TEST(BoxGeometry, OversizedRadiiShrinkTogetherToFit) {
