@@ -34,12 +34,13 @@ void main() {
 
 // One source for the four fragment programs: textured or not (untextured geometry, most of a document, skips
 // the texture fetch, the costliest step per fragment on a software renderer), masked or not (the mask's
-// arithmetic is paid only by what lies near a rounded clip's corners).
+// arithmetic is paid only by what lies near a rounded clip's corners); and for the program that puts the
+// copy of a picture back (PictureCopy).
 constexpr const char* fragment_shader_source = R"(
 in vec4 colour;
 in vec2 tex_coord;
 out vec4 final_colour;
-#ifdef TEXTURED
+#if defined(TEXTURED) || defined(COPY)
 uniform sampler2D picture;
 #endif
 #ifdef MASKED
@@ -58,7 +59,9 @@ float coverage(vec2 p, vec4 edges, vec4 radii) {
 }
 #endif
 void main() {
-#ifdef TEXTURED
+#if defined(COPY)
+    final_colour = texture(picture, tex_coord);
+#elif defined(TEXTURED)
     final_colour = colour * texture(picture, tex_coord);
 #else
     final_colour = colour;
@@ -244,13 +247,17 @@ GLuint compile_shader(GLenum type, const std::string& header, const char* source
     return shader;
 }
 
+enum class Fragments { untextured, textured, copy };
+
 // Name 0 when a shader does not compile or the program does not link.
-Program build_program(bool textured, bool masked) {
+Program build_program(Fragments fragments, bool masked) {
     const Functions& f = gl();
     const std::string version = "#version 330 core\n";
     std::string defines = version;
-    if (textured)
+    if (fragments == Fragments::textured)
         defines += "#define TEXTURED\n";
+    if (fragments == Fragments::copy)
+        defines += "#define COPY\n";
     if (masked)
         defines += "#define MASKED\n#define MASKS " + std::to_string(max_masks) + "\n";
     const GLuint vertex_shader = compile_shader(GL_VERTEX_SHADER, version, vertex_shader_source);
@@ -282,13 +289,74 @@ Program build_program(bool textured, bool masked) {
     program.mask_count = f.GetUniformLocation(program.name, "mask_count");
     program.mask_edges = f.GetUniformLocation(program.name, "mask_edges");
     program.mask_radii = f.GetUniformLocation(program.name, "mask_radii");
-    if (textured) {
+    if (fragments != Fragments::untextured) {
         f.UseProgram(program.name);
         f.Uniform1i(f.GetUniformLocation(program.name, "picture"), 0);
         f.UseProgram(0);
     }
     return program;
 }
+
+// The pixels an axis-aligned rectangle covers inside `clip` when each of its edges lies on a whole pixel or
+// outside `clip`: then exactly the pixels of the result, whatever the rasteriser's rounding and fill rule.
+std::optional<PixelRect> pixels_of_rectangle(const Extent& rectangle, const PixelRect& clip) {
+    const auto whole = [](float edge) { return edge == std::floor(edge); };
+    PixelRect area;
+    if (whole(rectangle.left))
+        area.left = std::max(static_cast<int>(rectangle.left), clip.left);
+    else if (rectangle.left < static_cast<float>(clip.left))
+        area.left = clip.left;
+    else
+        return std::nullopt;
+    if (whole(rectangle.top))
+        area.top = std::max(static_cast<int>(rectangle.top), clip.top);
+    else if (rectangle.top < static_cast<float>(clip.top))
+        area.top = clip.top;
+    else
+        return std::nullopt;
+    if (whole(rectangle.right))
+        area.right = std::min(static_cast<int>(rectangle.right), clip.right);
+    else if (rectangle.right > static_cast<float>(clip.right))
+        area.right = clip.right;
+    else
+        return std::nullopt;
+    if (whole(rectangle.bottom))
+        area.bottom = std::min(static_cast<int>(rectangle.bottom), clip.bottom);
+    else if (rectangle.bottom > static_cast<float>(clip.bottom))
+        area.bottom = clip.bottom;
+    else
+        return std::nullopt;
+    return area;
+}
+
+bool same_vertex(const Vertex& a, const Vertex& b) {
+    return a.position == b.position && a.colour == b.colour && a.tex_coord == b.tex_coord;
+}
+
+// A picture drawn opaque as one rectangle (the hero) samples its texture through mipmaps and bilinear
+// filtering at every pixel, the costliest drawing a software renderer does per pixel. Drawn the same way in
+// two frames running (same texture, vertices, viewport and clip), the pixels that drawing produces are kept
+// in a texture of their own, made by that very drawing in an offscreen framebuffer of the viewport's size,
+// and from then on drawn in the picture's place texel for pixel (nearest texel, no vertex colour), which
+// costs a software renderer less than half as much. A copy not drawn in a frame is let go.
+struct PictureCopy {
+    GLuint source = 0;
+    std::array<Vertex, 6> corners{};
+    int viewport_width = 0, viewport_height = 0;
+    PixelRect area;
+    // 0 while the picture has been drawn once only.
+    GLuint copy = 0;
+    bool drawn = false; // in the current frame
+
+    bool same(const PictureCopy& other) const {
+        return source == other.source && viewport_width == other.viewport_width &&
+               viewport_height == other.viewport_height && area == other.area &&
+               std::equal(corners.begin(), corners.end(), other.corners.begin(), same_vertex);
+    }
+};
+
+// Below this many pixels a copy does not pay for its texture.
+constexpr long long least_copied_area = 64 * 64;
 
 } // namespace
 
@@ -312,9 +380,23 @@ struct RendererState {
     std::vector<MaskSet> masks;
     // Textures without a translucent texel, which opaque geometry draws without blending (pictures).
     std::unordered_set<GLuint> opaque_textures;
+    std::vector<PictureCopy> picture_copies;
+    // Asked for by Clear and done by the next flush, which leaves out what opaque rectangles paint over.
+    bool clear_pending = false;
+    // Puts a picture's copy back, texel for pixel.
+    Program copy_program;
+    bool copy_program_failed = false;
 
     bool usable() const { return programs[0].name != 0; }
     bool masked_programs();
+    bool copy_programs();
+    // The copy of the picture a range draws (an index into picture_copies), -1 when the range draws its own
+    // geometry; notes what may be copied next time.
+    int picture_copy_for(const DrawRange& range);
+    void make_copy(PictureCopy& copy, const DrawRange& range);
+    void release_copies(bool keep_drawn);
+    // Clears what no cover of the frame paints over.
+    void clear();
     void flush();
     void visible_parts(std::size_t range, std::vector<PixelRect>& parts) const;
     GLuint create_texture(const byte* pixels, int width, int height) const;
@@ -341,14 +423,103 @@ GLuint RendererState::create_texture(const byte* pixels, int width, int height) 
 bool RendererState::masked_programs() {
     if (programs[2].name || masked_programs_failed)
         return !masked_programs_failed;
-    programs[2] = build_program(false, true);
-    programs[3] = programs[2].name ? build_program(true, true) : Program{};
+    programs[2] = build_program(Fragments::untextured, true);
+    programs[3] = programs[2].name ? build_program(Fragments::textured, true) : Program{};
     if (!programs[3].name) {
         gl().DeleteProgram(programs[2].name);
         programs[2] = {};
         masked_programs_failed = true;
     }
     return !masked_programs_failed;
+}
+
+bool RendererState::copy_programs() {
+    if (copy_program.name || copy_program_failed)
+        return !copy_program_failed;
+    copy_program = build_program(Fragments::copy, false);
+    copy_program_failed = copy_program.name == 0;
+    return !copy_program_failed;
+}
+
+int RendererState::picture_copy_for(const DrawRange& range) {
+    if (!range.texture || range.blend || range.index_count != 6 || !opaque_textures.contains(range.texture))
+        return -1;
+    const GLuint* indices = frame_indices.data() + range.first_index;
+    const int first[] = {static_cast<int>(indices[0]), static_cast<int>(indices[1]),
+                         static_cast<int>(indices[2])};
+    const int second[] = {static_cast<int>(indices[3]), static_cast<int>(indices[4]),
+                          static_cast<int>(indices[5])};
+    const std::optional<Extent> rectangle = rectangle_of(frame_vertices.data(), first, second);
+    if (!rectangle)
+        return -1;
+    PixelRect clip{0, 0, viewport_width, viewport_height};
+    if (range.scissor)
+        clip =
+            intersection(clip, {range.region.left, range.region.top, range.region.left + range.region.width,
+                                range.region.top + range.region.height});
+    const std::optional<PixelRect> area = pixels_of_rectangle(*rectangle, clip);
+    if (!area || area->area() < least_copied_area)
+        return -1;
+    PictureCopy drawn{range.texture, {}, viewport_width, viewport_height, *area};
+    for (std::size_t i = 0; i < drawn.corners.size(); ++i)
+        drawn.corners[i] = frame_vertices[indices[i]];
+    for (std::size_t i = 0; i < picture_copies.size(); ++i) {
+        PictureCopy& known = picture_copies[i];
+        if (!known.same(drawn))
+            continue;
+        known.drawn = true;
+        return known.copy || copy_programs() ? static_cast<int>(i) : -1;
+    }
+    drawn.drawn = true;
+    picture_copies.push_back(drawn);
+    return -1;
+}
+
+// Draws the range as the frame would into a framebuffer of the viewport's size and keeps the copy's area.
+void RendererState::make_copy(PictureCopy& copy, const DrawRange& range) {
+    const Functions& f = gl();
+    GLuint target = 0, framebuffer = 0;
+    f.GenTextures(1, &target);
+    f.BindTexture(GL_TEXTURE_2D, target);
+    f.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, viewport_width, viewport_height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    f.GenFramebuffers(1, &framebuffer);
+    f.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    f.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    if (f.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        const PixelRect& area = copy.area;
+        const int width = area.right - area.left, height = area.bottom - area.top;
+        f.Disable(GL_BLEND);
+        f.Enable(GL_SCISSOR_TEST);
+        f.Scissor(area.left, viewport_height - area.bottom, width, height);
+        f.UseProgram(programs[1].name);
+        f.BindTexture(GL_TEXTURE_2D, range.texture);
+        f.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.index_count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(range.first_index * sizeof(GLuint)));
+        f.GenTextures(1, &copy.copy);
+        f.BindTexture(GL_TEXTURE_2D, copy.copy);
+        f.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        f.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, area.left, viewport_height - area.bottom, width, height);
+    }
+    f.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    f.DeleteFramebuffers(1, &framebuffer);
+    f.DeleteTextures(1, &target);
+}
+
+void RendererState::release_copies(bool keep_drawn) {
+    std::erase_if(picture_copies, [keep_drawn](PictureCopy& copy) {
+        if (keep_drawn && copy.drawn) {
+            copy.drawn = false;
+            return false;
+        }
+        if (copy.copy)
+            gl().DeleteTextures(1, &copy.copy);
+        return true;
+    });
 }
 
 // The parts of a range's drawing that no later cover paints over: nothing when all of it is covered, the
@@ -391,32 +562,75 @@ void RendererState::visible_parts(std::size_t range, std::vector<PixelRect>& par
         parts = pieces;
 }
 
-void RendererState::flush() {
-    if (ranges.empty())
+void RendererState::clear() {
+    const Functions& f = gl();
+    clear_pending = false;
+    std::vector<PixelRect> bare{{0, 0, viewport_width, viewport_height}}, remaining;
+    for (const Cover& cover : covers) {
+        remaining.clear();
+        for (const PixelRect& piece : bare)
+            subtract(piece, cover.area, remaining);
+        bare.swap(remaining);
+    }
+    f.ClearColor(0, 0, 0, 0);
+    if (covers.empty()) {
+        f.Disable(GL_SCISSOR_TEST);
+        f.Clear(GL_COLOR_BUFFER_BIT);
         return;
+    }
+    f.Enable(GL_SCISSOR_TEST);
+    for (const PixelRect& piece : bare) {
+        f.Scissor(piece.left, viewport_height - piece.bottom, piece.right - piece.left,
+                  piece.bottom - piece.top);
+        f.Clear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+void RendererState::flush() {
+    if (ranges.empty()) {
+        if (clear_pending)
+            clear();
+        return;
+    }
     // Without masked programs, masked geometry is drawn clipped to its scissor region only.
     const bool masking =
         std::any_of(ranges.begin(), ranges.end(), [](const DrawRange& range) { return range.mask >= 0; }) &&
         masked_programs();
+    // A range drawn from a picture's copy draws a rectangle of the copy's texels instead, appended here.
+    struct CopiedRange {
+        std::size_t copy = 0;
+        std::size_t first_index = 0;
+    };
+    std::vector<std::optional<CopiedRange>> copied(ranges.size());
+    for (std::size_t index = 0; index < ranges.size(); ++index) {
+        const int found = picture_copy_for(ranges[index]);
+        if (found < 0)
+            continue;
+        const PixelRect& area = picture_copies[static_cast<std::size_t>(found)].area;
+        const auto left = static_cast<float>(area.left), right = static_cast<float>(area.right);
+        const auto top = static_cast<float>(area.top), bottom = static_cast<float>(area.bottom);
+        const auto base = static_cast<GLuint>(frame_vertices.size());
+        const ColourbPremultiplied white{255, 255, 255, 255};
+        // The copy's rows run bottom up, as the framebuffer's do.
+        frame_vertices.insert(frame_vertices.end(), {{{left, top}, white, {0, 1}},
+                                                     {{right, top}, white, {1, 1}},
+                                                     {{left, bottom}, white, {0, 0}},
+                                                     {{right, bottom}, white, {1, 0}}});
+        copied[index] = CopiedRange{static_cast<std::size_t>(found), frame_indices.size()};
+        frame_indices.insert(frame_indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
+    }
     const Functions& f = gl();
     f.Viewport(0, 0, viewport_width, viewport_height);
     f.Disable(GL_DEPTH_TEST);
     f.Disable(GL_CULL_FACE);
     f.Disable(GL_STENCIL_TEST);
-    f.Enable(GL_BLEND);
-    bool blending = true;
-    f.BlendEquation(GL_FUNC_ADD);
-    // Colours arrive premultiplied by alpha.
-    f.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const auto width = static_cast<float>(viewport_width);
     const auto height = static_cast<float>(viewport_height);
-    for (const Program& program : programs)
-        if (program.name) {
-            f.UseProgram(program.name);
-            f.Uniform2f(program.viewport, width, height);
+    for (const Program* program : {&programs[0], &programs[1], &programs[2], &programs[3], &copy_program})
+        if (program->name) {
+            f.UseProgram(program->name);
+            f.Uniform2f(program->viewport, width, height);
         }
-    const Program* current_program = nullptr;
-    std::array<int, 2> loaded_mask{-1, -1}; // per masked program
     f.ActiveTexture(GL_TEXTURE0);
     f.BindVertexArray(vertex_array);
     f.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer);
@@ -424,6 +638,25 @@ void RendererState::flush() {
                  frame_vertices.data(), GL_STREAM_DRAW);
     f.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame_indices.size() * sizeof(GLuint)),
                  frame_indices.data(), GL_STREAM_DRAW);
+    for (std::size_t index = 0; index < ranges.size(); ++index) {
+        if (!copied[index])
+            continue;
+        PictureCopy& copy = picture_copies[copied[index]->copy];
+        if (!copy.copy)
+            make_copy(copy, ranges[index]);
+        // A copy that could not be made leaves its range to draw its own geometry.
+        if (!copy.copy)
+            copied[index].reset();
+    }
+    if (clear_pending)
+        clear();
+    f.Enable(GL_BLEND);
+    bool blending = true;
+    f.BlendEquation(GL_FUNC_ADD);
+    // Colours arrive premultiplied by alpha.
+    f.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const Program* current_program = nullptr;
+    std::array<int, 2> loaded_mask{-1, -1}; // per masked program
     std::vector<PixelRect> parts;
     for (std::size_t index = 0; index < ranges.size(); ++index) {
         const DrawRange& range = ranges[index];
@@ -431,7 +664,8 @@ void RendererState::flush() {
         if (parts.empty())
             continue;
         const bool masked = masking && range.mask >= 0;
-        const Program* wanted_program = &programs[(range.texture ? 1 : 0) + (masked ? 2 : 0)];
+        const Program* wanted_program =
+            copied[index] ? &copy_program : &programs[(range.texture ? 1 : 0) + (masked ? 2 : 0)];
         if (wanted_program != current_program) {
             f.UseProgram(wanted_program->name);
             current_program = wanted_program;
@@ -443,7 +677,9 @@ void RendererState::flush() {
             f.Uniform4fv(wanted_program->mask_radii, max_masks, set.radii[0].data());
             loaded_mask[range.texture ? 1 : 0] = range.mask;
         }
-        if (range.texture)
+        if (copied[index])
+            f.BindTexture(GL_TEXTURE_2D, picture_copies[copied[index]->copy].copy);
+        else if (range.texture)
             f.BindTexture(GL_TEXTURE_2D, range.texture);
         if (range.blend != blending) {
             if (range.blend)
@@ -467,8 +703,9 @@ void RendererState::flush() {
                 f.Scissor(part.left, viewport_height - part.bottom, part.right - part.left,
                           part.bottom - part.top);
             }
+            const std::size_t first_index = copied[index] ? copied[index]->first_index : range.first_index;
             f.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.index_count), GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(range.first_index * sizeof(GLuint)));
+                           reinterpret_cast<const void*>(first_index * sizeof(GLuint)));
         }
     }
     f.Disable(GL_SCISSOR_TEST);
@@ -495,8 +732,10 @@ RenderInterface_GL3::RenderInterface_GL3() : state(std::make_unique<Rml::GL3::Re
     if (!gl().CreateShader)
         return;
     const Rml::GL3::Functions& f = gl();
-    state->programs[0] = Rml::GL3::build_program(false, false);
-    state->programs[1] = state->programs[0].name ? Rml::GL3::build_program(true, false) : Rml::GL3::Program{};
+    state->programs[0] = Rml::GL3::build_program(Rml::GL3::Fragments::untextured, false);
+    state->programs[1] = state->programs[0].name
+                             ? Rml::GL3::build_program(Rml::GL3::Fragments::textured, false)
+                             : Rml::GL3::Program{};
     if (!state->programs[1].name) {
         if (state->programs[0].name)
             f.DeleteProgram(state->programs[0].name);
@@ -534,6 +773,9 @@ RenderInterface_GL3::~RenderInterface_GL3() {
     for (const Rml::GL3::Program& program : state->programs)
         if (program.name)
             f.DeleteProgram(program.name);
+    if (state->copy_program.name)
+        f.DeleteProgram(state->copy_program.name);
+    state->release_copies(false);
 }
 
 RenderInterface_GL3::operator bool() const {
@@ -546,12 +788,7 @@ void RenderInterface_GL3::SetViewport(int viewport_width, int viewport_height) {
 }
 
 void RenderInterface_GL3::Clear() {
-    if (!*this)
-        return;
-    const Rml::GL3::Functions& f = gl();
-    f.Disable(GL_SCISSOR_TEST);
-    f.ClearColor(0, 0, 0, 0);
-    f.Clear(GL_COLOR_BUFFER_BIT);
+    state->clear_pending = true;
 }
 
 void RenderInterface_GL3::BeginFrame() {
@@ -565,8 +802,10 @@ void RenderInterface_GL3::BeginFrame() {
 }
 
 void RenderInterface_GL3::EndFrame() {
-    if (*this)
-        state->flush();
+    if (!*this)
+        return;
+    state->flush();
+    state->release_copies(true);
 }
 
 Rml::CompiledGeometryHandle RenderInterface_GL3::CompileGeometry(Rml::Span<const Rml::Vertex> vertices,
@@ -716,6 +955,12 @@ void RenderInterface_GL3::ReleaseTexture(Rml::TextureHandle texture_handle) {
     state->flush();
     const auto texture = static_cast<GLuint>(texture_handle);
     state->opaque_textures.erase(texture);
+    // A later texture may get the same name.
+    std::erase_if(state->picture_copies, [texture](const Rml::GL3::PictureCopy& copy) {
+        if (copy.source == texture && copy.copy)
+            gl().DeleteTextures(1, &copy.copy);
+        return copy.source == texture;
+    });
     gl().DeleteTextures(1, &texture);
 }
 

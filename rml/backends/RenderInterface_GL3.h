@@ -37,7 +37,8 @@ public:
 
     // The size of the framebuffer in pixels; geometry coordinates are pixels from its top-left corner.
     void SetViewport(int viewport_width, int viewport_height);
-    // Clears the framebuffer to transparent black.
+    // Clears the framebuffer to transparent black, when the frame's drawing is sent (EndFrame), leaving out
+    // what opaque rectangles of the frame paint over.
     void Clear();
     void BeginFrame();
     // Sends everything drawn since BeginFrame.

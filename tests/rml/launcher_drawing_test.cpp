@@ -1,9 +1,9 @@
 // The launcher document drawn through the launcher's renderer on the test's X server and read back: palette
 // colours of the chrome, panel and footer, the action button's gradient and disabled look (also hovered and
-// pressed), the gold brand text, the rounded window corners, clipping of the hero picture, rounded clipping
-// of the article pictures and the scrollbar, geometry rebuilt only where something changed, and the footer
-// inside the window in every state the presenters show. Each size leaves a PNG of its frame in the build
-// folder.
+// pressed), the gold brand text, the rounded window corners, clipping of the hero picture, frames drawn again
+// equal to the first, rounded clipping of the article pictures and the scrollbar, geometry rebuilt only
+// where something changed, and the footer inside the window in every state the presenters show. Each size
+// leaves a PNG of its frame in the build folder.
 #include "rml/core/Context.h"
 #include "rml/core/Element.h"
 #include "rml/core/ElementDocument.h"
@@ -362,6 +362,19 @@ TEST_P(LauncherDrawingTest, HeroPictureStaysInsideTheHero) {
     EXPECT_GT(brightness(window->pixel(static_cast<int>(hero.size.x / 2),
                                        static_cast<int>(hero.position.y + dp(40)))),
               30);
+}
+
+// From the second frame on the hero is drawn from the copy of its scaled picture; the frames stay the same
+// to the pixel.
+TEST_P(LauncherDrawingTest, FramesDrawnAgainShowExactlyTheFirstFrame) {
+    const std::vector<Rgba> first = window->pixels();
+    for (int frame = 0; frame < 2; ++frame) {
+        scene->draw();
+        const std::vector<Rgba> again = window->pixels();
+        for (std::size_t i = 0; i < first.size(); ++i)
+            ASSERT_EQ(again[i], first[i])
+                << "frame " << frame + 2 << " at (" << i % window->width << ", " << i / window->width << ")";
+    }
 }
 
 TEST_P(LauncherDrawingTest, OnlyWhatChangedIsCompiledAgain) {

@@ -1,6 +1,8 @@
-// The OpenGL 3 renderer on the test's X server: geometry, textures, premultiplied blending, scissoring and
-// rounded clip masks read back from the framebuffer.
+// The OpenGL 3 renderer on the test's X server: geometry, textures, premultiplied blending, scissoring,
+// rounded clip masks and the copies of pictures drawn again, read back from the framebuffer.
 #include "rml/backends/RenderInterface_GL3.h"
+
+#include "rml/backends/RenderInterface_GL3_Loader.h"
 
 #include "rml/core/BoxGeometry.h"
 #include "tests/support/gl_test_window.h"
@@ -191,10 +193,10 @@ TEST_F(RenderInterfaceGL3Test, RoundedBoxGeometryLeavesCornersClear) {
     expect_rgb(window->pixel(54, 54), {0, 0, 0, 255});
 }
 
-// Opaque rectangles drawn later let the renderer leave out what they cover of earlier draws; a frame drawn in
-// one go must show exactly what the same draws show when each is flushed on its own. The covers lie on
-// fractional edges, inside scissor regions and over translucent and textured draws, and one covers a draw
-// whole.
+// Opaque rectangles drawn later let the renderer leave out what they cover of earlier draws and of the clear;
+// a frame drawn in one go must show exactly what the same draws show when each is flushed on its own, also
+// over an earlier frame. The covers lie on fractional edges, inside scissor regions and over translucent and
+// textured draws, and one covers a draw whole.
 TEST(RenderInterfaceGL3Covers, FrameShowsWhatDrawingEachGeometryAloneShows) {
     constexpr int side = 256;
     quorvel_test::GlTestWindow window(side, side);
@@ -266,6 +268,82 @@ TEST(RenderInterfaceGL3Covers, FrameShowsWhatDrawingEachGeometryAloneShows) {
     for (int i = 0; i < side * side; ++i)
         ASSERT_EQ(together[static_cast<std::size_t>(i)], alone[static_cast<std::size_t>(i)])
             << "at (" << i % side << ", " << i / side << ")";
+
+    // The clear leaves out what the covers paint over: nothing of an earlier frame shows through.
+    renderer.Clear();
+    renderer.BeginFrame();
+    render(of(quad(0, 0, side, side, {250, 20, 200, 255})));
+    renderer.EndFrame();
+    renderer.Clear();
+    renderer.BeginFrame();
+    for (const Draw& draw : draws)
+        render(draw);
+    renderer.EndFrame();
+    const std::vector<Rgba> over_another = window.pixels();
+    for (int i = 0; i < side * side; ++i)
+        ASSERT_EQ(over_another[static_cast<std::size_t>(i)], alone[static_cast<std::size_t>(i)])
+            << "at (" << i % side << ", " << i / side << ")";
+    renderer.ReleaseTexture(picture);
+}
+
+// A scaled picture (mipmapped, as the hero is) drawn the same way frame after frame is drawn from the copy of
+// its pixels from the second frame on: every frame shows what the first showed, also around and over the
+// picture, while a picture drawn elsewhere is drawn afresh from its texture.
+TEST(RenderInterfaceGL3PictureCopies, APictureDrawnAgainShowsTheSamePixelsAndMovedShowsItsTexture) {
+    constexpr int side = 128;
+    quorvel_test::GlTestWindow window(side, side);
+    RenderInterface_GL3 renderer;
+    ASSERT_TRUE(renderer);
+    renderer.SetViewport(side, side);
+    constexpr int texels_wide = 240, texels_high = 200;
+    std::vector<Rml::byte> texels;
+    for (int y = 0; y < texels_high; ++y)
+        for (int x = 0; x < texels_wide; ++x)
+            texels.insert(texels.end(), {static_cast<Rml::byte>(x), static_cast<Rml::byte>(y),
+                                         static_cast<Rml::byte>((x * y) % 251), 255});
+    const Rml::TextureHandle picture = renderer.GenerateTexture(texels, {texels_wide, texels_high});
+    ASSERT_NE(picture, 0u);
+    const auto render = [&](const Quad& q, Rml::TextureHandle texture, Rml::Vector2f translation = {}) {
+        const Rml::CompiledGeometryHandle geometry = renderer.CompileGeometry(q.vertices, q.indices);
+        ASSERT_NE(geometry, 0u);
+        renderer.RenderGeometry(geometry, translation, texture);
+        renderer.ReleaseGeometry(geometry);
+    };
+    // Under the picture, the picture drawn smaller than its texture and cut by a scissor region at its top
+    // and bottom, and over it a translucent band.
+    const auto frame = [&](Rml::Vector2f picture_at) {
+        renderer.Clear();
+        renderer.BeginFrame();
+        render(quad(4, 4, 124, 124, {30, 60, 90, 255}), 0);
+        renderer.SetScissorRegion({0, 20, side, 81});
+        renderer.EnableScissorRegion(true);
+        render(quad(10, 10.5f, 110, 110.25f, {255, 255, 255, 255}), picture, picture_at);
+        renderer.EnableScissorRegion(false);
+        render(quad(0, 50, 128, 70, {60, 0, 0, 128}), 0);
+        renderer.EndFrame();
+        return window.pixels();
+    };
+    const auto expect_same = [](const std::vector<Rgba>& actual, const std::vector<Rgba>& expected) {
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(actual[i], expected[i]) << "at (" << i % side << ", " << i / side << ")";
+    };
+    const std::vector<Rgba> first = frame({});
+    expect_same(frame({}), first);
+    expect_same(frame({}), first);
+
+    // The copy is what the frames show now: texels changed behind the renderer's back stay unseen where
+    // the picture is drawn unchanged, and show where it is drawn a pixel further right.
+    const auto tex_sub_image =
+        reinterpret_cast<PFNGLTEXSUBIMAGE2DPROC>(SDL_GL_GetProcAddress("glTexSubImage2D"));
+    ASSERT_NE(tex_sub_image, nullptr);
+    const std::vector<Rml::byte> white(texels.size(), 255);
+    Rml::GL3::gl().BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(picture));
+    tex_sub_image(GL_TEXTURE_2D, 0, 0, 0, texels_wide, texels_high, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    Rml::GL3::gl().GenerateMipmap(GL_TEXTURE_2D);
+    expect_same(frame({}), first);
+    const std::vector<Rgba> moved = frame({1, 0});
+    EXPECT_EQ(moved[30 * side + 60], (Rgba{255, 255, 255, 255}))
+        << quorvel_test::describe(moved[30 * side + 60]);
     renderer.ReleaseTexture(picture);
 }
 

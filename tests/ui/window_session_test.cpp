@@ -1,6 +1,6 @@
-// The window session on a real X server: set-up, the frame loop's end by finish or by an accepted close,
-// the refused closes, the failure status, the action button, the folder button, the website buttons and
-// the hit test, each driven through the running loop from the handler or a helper thread.
+// The window session on a real X server: set-up (also of the OpenGL context), the frame loop's end by finish
+// or by an accepted close, the refused closes, the failure status, the action button, the folder button, the
+// website buttons and the hit test, each driven through the running loop from the handler or a helper thread.
 #include "tests/ui/fake_programs.h"
 #include "tests/ui/session_support.h"
 #include "tests/ui/shown_window.h"
@@ -83,6 +83,27 @@ TEST_F(SessionTest, FinishEndsTheSessionWithItsCodeAfterTheFirstCheck) {
     }),
               5);
     EXPECT_EQ(calls, 1);
+}
+
+// The renderer uses no depth, stencil or multisample buffer; without them the software renderer also takes
+// its fast paths for opaque geometry.
+TEST_F(SessionTest, TheWindowDrawsWithoutDepthStencilOrMultisampleBuffers) {
+    std::vector<int> sizes;
+    EXPECT_EQ(window.run([&](Window& owner, Action) {
+        sizes = on_main([] {
+            std::vector<int> found;
+            for (const SDL_GLattr attribute :
+                 {SDL_GL_DEPTH_SIZE, SDL_GL_STENCIL_SIZE, SDL_GL_MULTISAMPLESAMPLES}) {
+                int size = -1;
+                SDL_GL_GetAttribute(attribute, &size);
+                found.push_back(size);
+            }
+            return found;
+        });
+        owner.finish(0);
+    }),
+              0);
+    EXPECT_EQ(sizes, (std::vector<int>{0, 0, 0}));
 }
 
 TEST_F(SessionTest, AFailedActionOffersRetryWhichChecksAgain) {
