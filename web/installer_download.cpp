@@ -344,8 +344,9 @@ private:
             unsaved = false;
             redirect_target.reset();
             const bool whole = client.perform(address, *this, headers);
-            // Whatever the outcome, what was received is in the file before anyone looks at it.
-            if (!appender->flush())
+            // Whatever the outcome, what was received is in the file before anyone looks at it. There is
+            // no appender when the partial file could not be emptied for a fresh start.
+            if (!appender || !appender->flush())
                 unsaved = true;
             if (redirected) {
                 if (!record.on_redirect(redirect_target)) {

@@ -269,19 +269,23 @@ TEST_F(DownloadTest, AFileSystemThatRefusesTheBytesFailsTheDownload) {
     const std::string body = quorvel_test::patterned_bytes(1024 * 1024);
     TlsTestServer server(
         [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); });
-    // The writes past the limit fail (EFBIG) instead of ending the process; the limit is the process's own,
-    // so it is lifted again before anything else runs.
+    // Writes past the limit fail (EFBIG) instead of ending the process; the limit is the whole process's, so
+    // it is lifted again before anything else runs. Half-way, the failure meets the bytes still arriving;
+    // one byte short, only the last write fails, after the whole body has arrived.
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = body.size() / 2;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const std::string message = download_failure(server.url("/pkg"), body, body.size());
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(message, "Cannot save the installer download.");
-    EXPECT_FALSE(std::filesystem::exists(destination));
+    for (const std::size_t limit : {body.size() / 2, body.size() - 1}) {
+        SCOPED_TRACE(limit);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const std::string message = download_failure(server.url("/pkg"), body, body.size());
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(message, "Cannot save the installer download.");
+        EXPECT_FALSE(std::filesystem::exists(destination));
+    }
 }
 
 TEST_F(DownloadTest, ReusesAVerifiedCachedFileAndReplacesAWrongOne) {
