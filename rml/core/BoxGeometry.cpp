@@ -139,9 +139,9 @@ public:
     }
 
     // A strip per side between two layers; `outer_visible` / `inner_visible` false make that edge
-    // transparent.
+    // transparent; `corners_only` leaves out the straight part of each side.
     void add_ring(const RoundedRect& outer, bool outer_visible, const RoundedRect& inner, bool inner_visible,
-                  const std::array<int, 4>& segments) {
+                  const std::array<int, 4>& segments, bool corners_only = false) {
         for (int side = 0; side < 4; ++side) {
             const std::vector<Vector2f> outer_points = side_points(outer, side, segments);
             const std::vector<Vector2f> inner_points = side_points(inner, side, segments);
@@ -156,7 +156,9 @@ public:
                     inner_colour = {0, 0, 0, 0};
                 const int o = add_vertex(outer_points[i], outer_colour);
                 const int n = add_vertex(inner_points[i], inner_colour);
-                if (previous_outer >= 0) {
+                // The straight part joins the last point of the side's first corner to the next one.
+                const bool straight = i == static_cast<std::size_t>(segments[side] - segments[side] / 2 + 1);
+                if (previous_outer >= 0 && !(corners_only && straight)) {
                     add_triangle(previous_outer, previous_inner, o);
                     add_triangle(o, previous_inner, n);
                 }
@@ -169,30 +171,41 @@ public:
     // The part between the corners is one rectangle of two triangles, which software renderers fill
     // fastest; the rounded caps above and below it are fans from the middle of their straight edge, or for a
     // plain colour compact pieces (add_plain_cap). Colours vary only with y, so the gradient stays exact
-    // across the pieces.
-    void add_fill(const RoundedRect& area, const std::array<int, 4>& segments) {
+    // across the pieces. `reach`, when given, is where the straight parts of the sides end instead of the
+    // area's edges (see GenerateBoxGeometry).
+    void add_fill(const RoundedRect& area, const std::array<int, 4>& segments,
+                  const RoundedRect* reach = nullptr) {
         const auto& r = area.radii;
-        const float band_top = area.top_edge + std::max(r[0].y, r[1].y);
-        const float band_bottom = area.bottom_edge - std::max(r[3].y, r[2].y);
+        const bool sharp =
+            std::all_of(r.begin(), r.end(), [](Vector2f radius) { return radius == Vector2f{}; });
+        float band_top = area.top_edge + std::max(r[0].y, r[1].y);
+        float band_bottom = area.bottom_edge - std::max(r[3].y, r[2].y);
         if (!(band_top < band_bottom)) {
             add_fan(area, segments);
             return;
         }
-        const int a = add_vertex({area.left_edge, band_top}, background_at(band_top));
-        const int b = add_vertex({area.right_edge, band_top}, background_at(band_top));
-        const int c = add_vertex({area.left_edge, band_bottom}, background_at(band_bottom));
-        const int d = add_vertex({area.right_edge, band_bottom}, background_at(band_bottom));
+        const RoundedRect& sides = reach ? *reach : area;
+        if (reach && sharp) {
+            band_top = reach->top_edge;
+            band_bottom = reach->bottom_edge;
+        }
+        const int a = add_vertex({sides.left_edge, band_top}, background_at(band_top));
+        const int b = add_vertex({sides.right_edge, band_top}, background_at(band_top));
+        const int c = add_vertex({sides.left_edge, band_bottom}, background_at(band_bottom));
+        const int d = add_vertex({sides.right_edge, band_bottom}, background_at(band_bottom));
         add_triangle(a, b, c);
         add_triangle(c, b, d);
+        if (reach && sharp)
+            return;
         const float middle = (area.left_edge + area.right_edge) / 2;
-        add_cap(area, segments, 0, band_top, middle);
-        add_cap(area, segments, 2, band_bottom, middle);
+        add_cap(area, segments, 0, band_top, middle, reach ? reach->top_edge : area.top_edge);
+        add_cap(area, segments, 2, band_bottom, middle, reach ? reach->bottom_edge : area.bottom_edge);
     }
 
     // The cap beyond a horizontal line: the two corners starting at `first_corner` (0: the top ones, 2: the
     // bottom ones) and the straight side pieces down (or up) to the line.
     void add_cap(const RoundedRect& area, const std::array<int, 4>& segments, int first_corner, float line,
-                 float middle) {
+                 float middle, float straight_edge) {
         const bool top = first_corner == 0;
         const float near_edge = top ? area.left_edge : area.right_edge;
         const float far_edge = top ? area.right_edge : area.left_edge;
@@ -202,7 +215,7 @@ public:
                 points.push_back(corner_point(area, corner, i, segments[corner]));
         points.push_back({far_edge, line});
         if (style.background_top == style.background_bottom) {
-            add_plain_cap(area, segments, first_corner, line);
+            add_plain_cap(area, segments, first_corner, line, straight_edge);
             return;
         }
         const int centre = add_vertex({middle, line}, background_at(line));
@@ -221,7 +234,7 @@ public:
     // its own along its whole length. (A gradient keeps the fans from the middle: with other triangles its
     // rounded vertex colours would blend a little differently.)
     void add_plain_cap(const RoundedRect& area, const std::array<int, 4>& segments, int first_corner,
-                       float line) {
+                       float line, float straight_edge) {
         const bool top = first_corner == 0;
         const Colourb colour = background_at(line);
         std::array<int, 2> pivots{};
@@ -252,6 +265,10 @@ public:
             pivots[k] = pivot;
             edge_points[k] = edge_point;
         }
+        if (straight_edge != (top ? area.top_edge : area.bottom_edge))
+            for (int& point : edge_points)
+                point = add_vertex(
+                    {geometry.vertices[static_cast<std::size_t>(point)].position.x, straight_edge}, colour);
         add_triangle(edge_points[0], edge_points[1], pivots[0]);
         add_triangle(pivots[0], edge_points[1], pivots[1]);
     }
@@ -326,13 +343,28 @@ BoxGeometry GenerateBoxGeometry(const BoxStyle& style) {
     }
     const RoundedRect border_inner = inset(outer, border_inset);
 
+    // A plain box on whole pixels without a border, its corners all alike: the straight parts of its edge
+    // ramp hold no pixel centre but on their two edges, where they add nothing (outside) or the box's
+    // colour (inside), so the fill reaches the outer edge there instead. That leaves out a 1-pixel sliver
+    // along each side, which costs a software renderer a partly covered tile for each tile it crosses.
+    const auto whole = [](float edge) { return edge == std::floor(edge); };
+    const Vector2f radius = outer.radii[0];
+    const bool corners_alike =
+        std::all_of(outer.radii.begin(), outer.radii.end(), [radius](Vector2f r) { return r == radius; }) &&
+        (radius == Vector2f{} || (radius.x > half && radius.y > half));
+    const bool plain_sides = has_background && style.background_top == style.background_bottom &&
+                             std::all_of(style.border_widths.begin(), style.border_widths.end(),
+                                         [](float w) { return !(w > 0); }) &&
+                             corners_alike && whole(outer.left_edge) && whole(outer.top_edge) &&
+                             whole(outer.right_edge) && whole(outer.bottom_edge);
+
     Builder builder(style, border_inner);
-    builder.add_ring(ramp_outside, false, solid_edge, true, segments);
+    builder.add_ring(ramp_outside, false, solid_edge, true, segments, plain_sides);
     // Without a border the two are the same line, and the ring between them has no area.
     if (!(border_inner == solid_edge))
         builder.add_ring(solid_edge, true, border_inner, true, segments);
     if (has_background)
-        builder.add_fill(border_inner, segments);
+        builder.add_fill(border_inner, segments, plain_sides ? &outer : nullptr);
     else
         builder.add_ring(border_inner, true, inset(outer, inner_ramp_end), false, segments);
     return builder.take();

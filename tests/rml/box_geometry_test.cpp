@@ -97,26 +97,31 @@ TEST(BoxGeometry, RoundedCornerIsAntialiasedAlongTheArc) {
 }
 
 // Every point more than a pixel inside the rounded outline is covered in full, under the corners as between
-// them: plain colours, gradients, unequal and missing radii, with and without a border.
+// them: plain colours, gradients, unequal and missing radii, with and without a border, on fractional and on
+// whole pixels (where a plain box without a border fills right up to its straight edges).
 TEST(BoxGeometry, RoundedBoxesAreFilledWithoutGapsAroundTheirCorners) {
     struct Case {
+        Rml::Vector2f position;
         std::array<float, 4> radii;
         Rml::Colourb bottom;
         float border;
     };
-    const Case cases[] = {{{12, 12, 12, 12}, gold, 0},
-                          {{12, 4, 0, 8}, gold, 0},
-                          {{12, 4, 0, 8}, ember, 0},
-                          {{10, 10, 3, 0}, gold, 1},
-                          {{6, 0, 0, 6}, ember, 2}};
+    const Case cases[] = {{{3.25f, 2.5f}, {12, 12, 12, 12}, gold, 0},
+                          {{3.25f, 2.5f}, {12, 4, 0, 8}, gold, 0},
+                          {{3.25f, 2.5f}, {12, 4, 0, 8}, ember, 0},
+                          {{3.25f, 2.5f}, {10, 10, 3, 0}, gold, 1},
+                          {{3.25f, 2.5f}, {6, 0, 0, 6}, ember, 2},
+                          {{3, 2}, {12, 12, 12, 12}, gold, 0},
+                          {{3, 2}, {0, 0, 0, 0}, gold, 0},
+                          {{3, 2}, {12, 12, 12, 12}, ember, 0}};
     for (const Case& c : cases) {
-        Rml::BoxStyle style = filled(3.25f, 2.5f, 60.5f, 41.75f, gold);
+        Rml::BoxStyle style = filled(c.position.x, c.position.y, 60.5f, 41.75f, gold);
         style.background_bottom = c.bottom;
         style.border_radii = c.radii;
         style.border_widths = {c.border, c.border, c.border, c.border};
         style.border_colours = {gold, gold, gold, gold};
         const Rml::BoxGeometry geometry = Rml::GenerateBoxGeometry(style);
-        const float left = 3.25f, top = 2.5f, right = 63.75f, bottom = 44.25f;
+        const float left = c.position.x, top = c.position.y, right = left + 60.5f, bottom = top + 41.75f;
         // Corner centres in drawing order: top-left, top-right, bottom-right, bottom-left.
         const float cx[4] = {left + c.radii[0], right - c.radii[1], right - c.radii[2], left + c.radii[3]};
         const float cy[4] = {top + c.radii[0], top + c.radii[1], bottom - c.radii[2], bottom - c.radii[3]};
@@ -136,6 +141,25 @@ TEST(BoxGeometry, RoundedBoxesAreFilledWithoutGapsAroundTheirCorners) {
                         << " " << c.radii[2] << " " << c.radii[3];
                 }
             }
+    }
+}
+
+// On whole pixels the first and last rows and columns of a plain box are its colour, the pixels beyond
+// untouched, and its rounded corners antialiased as ever.
+TEST(BoxGeometry, PlainBoxOnWholePixelsFillsItsEdgePixelsAndRoundsItsCorners) {
+    for (const float radius : {0.0f, 6.0f}) {
+        Rml::BoxStyle style = filled(10, 20, 50, 30, gold);
+        style.border_radii = {radius, radius, radius, radius};
+        const Rml::BoxGeometry geometry = Rml::GenerateBoxGeometry(style);
+        for (auto [x, y] : {std::pair{35.5f, 20.5f}, {35.5f, 49.5f}, {10.5f, 35.5f}, {59.5f, 35.5f}})
+            expect_colour(sample(geometry, x, y), gold);
+        for (auto [x, y] : {std::pair{35.5f, 19.5f}, {35.5f, 50.5f}, {9.5f, 35.5f}, {60.5f, 35.5f}})
+            expect_colour(sample(geometry, x, y), clear);
+        if (radius > 0) {
+            const float diagonal = 1 / std::sqrt(2.0f);
+            EXPECT_NEAR(sample(geometry, 16 - radius * diagonal, 26 - radius * diagonal).a / 255, 0.5f, 0.1f);
+            expect_colour(sample(geometry, 10.5f, 20.5f), clear);
+        }
     }
 }
 
