@@ -1,6 +1,7 @@
 // OpenGL 3.3 core renderer: gathers a frame's geometry into one vertex and one index stream, uploads both
 // once and draws one range per run of equal texture, scissor and clip mask state, leaving out what opaque
-// rectangles drawn later cover. Pairs with RenderInterface_GL3.h.
+// rectangles drawn later cover, and scaled pictures drawn unchanged from a copy of their pixels. Pairs with
+// RenderInterface_GL3.h.
 #include "rml/backends/RenderInterface_GL3.h"
 
 #include "rml/backends/RenderInterface_GL3_Loader.h"
@@ -619,6 +620,42 @@ void RendererState::flush() {
         copied[index] = CopiedRange{static_cast<std::size_t>(found), frame_indices.size()};
         frame_indices.insert(frame_indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
     }
+    // The parts of each range to draw, and per part the run of indices to draw there: a range drawn in
+    // pieces sends each piece only the triangles that reach into it (its own indices, appended here), so
+    // that the driver does not set up every triangle of a large box once per piece.
+    struct Part {
+        PixelRect area;
+        std::size_t first_index = 0;
+        std::size_t index_count = 0;
+    };
+    std::vector<std::vector<Part>> parts_of(ranges.size());
+    std::vector<PixelRect> parts;
+    for (std::size_t index = 0; index < ranges.size(); ++index) {
+        const DrawRange& range = ranges[index];
+        visible_parts(index, parts);
+        const std::size_t first = copied[index] ? copied[index]->first_index : range.first_index;
+        const bool pieces = !parts.empty() && parts[0] != full_range;
+        for (const PixelRect& part : parts) {
+            if (!pieces || copied[index] || range.index_count <= 6) {
+                parts_of[index].push_back({part, first, range.index_count});
+                continue;
+            }
+            const std::size_t start = frame_indices.size();
+            for (std::size_t i = range.first_index; i + 2 < range.first_index + range.index_count; i += 3) {
+                const Vector2f a = frame_vertices[frame_indices[i]].position;
+                const Vector2f b = frame_vertices[frame_indices[i + 1]].position;
+                const Vector2f c = frame_vertices[frame_indices[i + 2]].position;
+                if (std::min({a.x, b.x, c.x}) < static_cast<float>(part.right) &&
+                    std::max({a.x, b.x, c.x}) > static_cast<float>(part.left) &&
+                    std::min({a.y, b.y, c.y}) < static_cast<float>(part.bottom) &&
+                    std::max({a.y, b.y, c.y}) > static_cast<float>(part.top))
+                    frame_indices.insert(frame_indices.end(),
+                                         {frame_indices[i], frame_indices[i + 1], frame_indices[i + 2]});
+            }
+            if (frame_indices.size() > start)
+                parts_of[index].push_back({part, start, frame_indices.size() - start});
+        }
+    }
     const Functions& f = gl();
     f.Viewport(0, 0, viewport_width, viewport_height);
     f.Disable(GL_DEPTH_TEST);
@@ -657,11 +694,9 @@ void RendererState::flush() {
     f.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const Program* current_program = nullptr;
     std::array<int, 2> loaded_mask{-1, -1}; // per masked program
-    std::vector<PixelRect> parts;
     for (std::size_t index = 0; index < ranges.size(); ++index) {
         const DrawRange& range = ranges[index];
-        visible_parts(index, parts);
-        if (parts.empty())
+        if (parts_of[index].empty())
             continue;
         const bool masked = masking && range.mask >= 0;
         const Program* wanted_program =
@@ -688,7 +723,7 @@ void RendererState::flush() {
                 f.Disable(GL_BLEND);
             blending = range.blend;
         }
-        for (const PixelRect& part : parts) {
+        for (const auto& [part, first_index, index_count] : parts_of[index]) {
             if (part == full_range) {
                 if (range.scissor) {
                     f.Enable(GL_SCISSOR_TEST);
@@ -703,8 +738,7 @@ void RendererState::flush() {
                 f.Scissor(part.left, viewport_height - part.bottom, part.right - part.left,
                           part.bottom - part.top);
             }
-            const std::size_t first_index = copied[index] ? copied[index]->first_index : range.first_index;
-            f.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.index_count), GL_UNSIGNED_INT,
+            f.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(index_count), GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(first_index * sizeof(GLuint)));
         }
     }
