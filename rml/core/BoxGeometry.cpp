@@ -273,6 +273,29 @@ public:
         add_triangle(pivots[0], edge_points[1], pivots[1]);
     }
 
+    // The straight parts of a border from the outer edge to the inner one, as rectangles that meet the
+    // corners where the rings' straight parts did (see GenerateBoxGeometry).
+    void add_border_sides(const RoundedRect& outer, const RoundedRect& inner, Colourb colour) {
+        const float r = outer.radii[0].x;
+        const bool sharp = !(r > 0);
+        const auto add_rectangle = [&](float left, float top, float right, float bottom) {
+            const int a = add_vertex({left, top}, colour);
+            const int b = add_vertex({right, top}, colour);
+            const int c = add_vertex({left, bottom}, colour);
+            const int d = add_vertex({right, bottom}, colour);
+            add_triangle(a, b, c);
+            add_triangle(c, b, d);
+        };
+        const float across_left = sharp ? outer.left_edge : outer.left_edge + r;
+        const float across_right = sharp ? outer.right_edge : outer.right_edge - r;
+        const float down_top = sharp ? inner.top_edge : outer.top_edge + outer.radii[0].y;
+        const float down_bottom = sharp ? inner.bottom_edge : outer.bottom_edge - outer.radii[0].y;
+        add_rectangle(across_left, outer.top_edge, across_right, inner.top_edge);
+        add_rectangle(across_left, inner.bottom_edge, across_right, outer.bottom_edge);
+        add_rectangle(outer.left_edge, down_top, inner.left_edge, down_bottom);
+        add_rectangle(inner.right_edge, down_top, outer.right_edge, down_bottom);
+    }
+
     // A box too small for a straight part between its corners (a dot): one fan from the middle.
     void add_fan(const RoundedRect& area, const std::array<int, 4>& segments) {
         const Vector2f centre{(area.left_edge + area.right_edge) / 2, (area.top_edge + area.bottom_edge) / 2};
@@ -343,6 +366,7 @@ BoxGeometry GenerateBoxGeometry(const BoxStyle& style) {
     }
     const RoundedRect border_inner = inset(outer, border_inset);
 
+    // (Whole pixels: its edges as given, which element boxes keep when drawn, at whole-pixel positions.)
     // A plain box on whole pixels without a border, its corners all alike: the straight parts of its edge
     // ramp hold no pixel centre but on their two edges, where they add nothing (outside) or the box's
     // colour (inside), so the fill reaches the outer edge there instead. That leaves out a 1-pixel sliver
@@ -352,17 +376,31 @@ BoxGeometry GenerateBoxGeometry(const BoxStyle& style) {
     const bool corners_alike =
         std::all_of(outer.radii.begin(), outer.radii.end(), [radius](Vector2f r) { return r == radius; }) &&
         (radius == Vector2f{} || (radius.x > half && radius.y > half));
-    const bool plain_sides = has_background && style.background_top == style.background_bottom &&
-                             std::all_of(style.border_widths.begin(), style.border_widths.end(),
-                                         [](float w) { return !(w > 0); }) &&
-                             corners_alike && whole(outer.left_edge) && whole(outer.top_edge) &&
-                             whole(outer.right_edge) && whole(outer.bottom_edge);
+    const bool plain_on_pixels = has_background && style.background_top == style.background_bottom &&
+                                 corners_alike && whole(outer.left_edge) && whole(outer.top_edge) &&
+                                 whole(outer.right_edge) && whole(outer.bottom_edge);
+    const float width = style.border_widths[0];
+    const bool plain_sides =
+        plain_on_pixels &&
+        std::all_of(style.border_widths.begin(), style.border_widths.end(), [](float w) { return !(w > 0); });
+    // The same holds for a border of whole pixels, the same all round, whose straight parts (the edge ramp's
+    // and the border ring's) then become one rectangle per side in the border's colour; inside rounded
+    // corners the border must leave the inner corners round, so that every layer's straight part starts where
+    // the outer one does.
+    const bool plain_border = plain_on_pixels && width >= 1 && whole(width) &&
+                              std::all_of(style.border_widths.begin(), style.border_widths.end(),
+                                          [width](float w) { return w == width; }) &&
+                              std::all_of(style.border_colours.begin(), style.border_colours.end(),
+                                          [&style](Colourb c) { return c == style.border_colours[0]; }) &&
+                              (radius == Vector2f{} || (radius.x > width && radius.y > width));
 
     Builder builder(style, border_inner);
-    builder.add_ring(ramp_outside, false, solid_edge, true, segments, plain_sides);
+    builder.add_ring(ramp_outside, false, solid_edge, true, segments, plain_sides || plain_border);
     // Without a border the two are the same line, and the ring between them has no area.
     if (!(border_inner == solid_edge))
-        builder.add_ring(solid_edge, true, border_inner, true, segments);
+        builder.add_ring(solid_edge, true, border_inner, true, segments, plain_border);
+    if (plain_border)
+        builder.add_border_sides(outer, border_inner, style.border_colours[0]);
     if (has_background)
         builder.add_fill(border_inner, segments, plain_sides ? &outer : nullptr);
     else

@@ -32,7 +32,8 @@ struct BoxGeometry {
     std::vector<int> indices;
 };
 
-// Empty when nothing of the box is visible. Colours come out premultiplied.
+// Empty when nothing of the box is visible. Colours come out premultiplied. Meant to be drawn translated by
+// whole pixels, as element boxes are.
 BoxGeometry GenerateBoxGeometry(const BoxStyle& style);
 
 } // namespace Rml

@@ -163,6 +163,37 @@ TEST(BoxGeometry, PlainBoxOnWholePixelsFillsItsEdgePixelsAndRoundsItsCorners) {
     }
 }
 
+// A border of whole pixels around a plain box on whole pixels: its rows and columns in the border's colour,
+// the background inside, nothing outside, the corners rounded.
+TEST(BoxGeometry, WholePixelBorderOfAPlainBoxCoversItsRowsAndColumnsExactly) {
+    for (const float radius : {0.0f, 6.0f}) {
+        Rml::BoxStyle style = filled(10, 20, 50, 30, ember);
+        style.border_radii = {radius, radius, radius, radius};
+        style.border_widths = {2, 2, 2, 2};
+        style.border_colours = {gold, gold, gold, gold};
+        const Rml::BoxGeometry geometry = Rml::GenerateBoxGeometry(style);
+        for (auto [x, y] : {std::pair{35.5f, 20.5f},
+                            {35.5f, 21.5f},
+                            {35.5f, 48.5f},
+                            {35.5f, 49.5f},
+                            {10.5f, 35.5f},
+                            {11.5f, 35.5f},
+                            {58.5f, 35.5f},
+                            {59.5f, 35.5f}})
+            expect_colour(sample(geometry, x, y), gold);
+        for (auto [x, y] : {std::pair{35.5f, 22.5f}, {35.5f, 47.5f}, {12.5f, 35.5f}, {57.5f, 35.5f}})
+            expect_colour(sample(geometry, x, y), ember);
+        for (auto [x, y] : {std::pair{35.5f, 19.5f}, {35.5f, 50.5f}, {9.5f, 35.5f}, {60.5f, 35.5f}})
+            expect_colour(sample(geometry, x, y), clear);
+        if (radius > 0) {
+            expect_colour(sample(geometry, 10.5f, 20.5f), clear);
+            expect_colour(sample(geometry, 12.5f, 22.5f), gold);
+        } else {
+            expect_colour(sample(geometry, 10.5f, 20.5f), gold);
+        }
+    }
+}
+
 TEST(BoxGeometry, OversizedRadiiShrinkTogetherToFit) {
     Rml::BoxStyle style = filled(0, 0, 40, 20, gold);
     style.border_radii = {100, 100, 100, 100};
