@@ -99,7 +99,9 @@ std::vector<Vector2f> side_points(const RoundedRect& rect, int side, const std::
 
 class Builder {
 public:
-    Builder(const BoxStyle& style, const RoundedRect& background_area) : style(style) {
+    // `plain_caps`: the caps of the fill as compact pieces (add_plain_cap).
+    Builder(const BoxStyle& style, const RoundedRect& background_area, bool plain_caps)
+        : style(style), plain_caps(plain_caps) {
         gradient_top = background_area.top_edge;
         gradient_height = background_area.bottom_edge - background_area.top_edge;
     }
@@ -170,9 +172,9 @@ public:
 
     // The part between the corners is one rectangle of two triangles, which software renderers fill
     // fastest; the rounded caps above and below it are fans from the middle of their straight edge, or for a
-    // plain colour compact pieces (add_plain_cap). Colours vary only with y, so the gradient stays exact
-    // across the pieces. `reach`, when given, is where the straight parts of the sides end instead of the
-    // area's edges (see GenerateBoxGeometry).
+    // plain box on whole pixels compact pieces (add_plain_cap). Colours vary only with y, so the gradient
+    // stays exact across the pieces. `reach`, when given, is where the straight parts of the sides end
+    // instead of the area's edges (see GenerateBoxGeometry).
     void add_fill(const RoundedRect& area, const std::array<int, 4>& segments,
                   const RoundedRect* reach = nullptr) {
         const auto& r = area.radii;
@@ -214,7 +216,7 @@ public:
             for (int i = 0; i <= segments[corner]; ++i)
                 points.push_back(corner_point(area, corner, i, segments[corner]));
         points.push_back({far_edge, line});
-        if (style.background_top == style.background_bottom) {
+        if (plain_caps) {
             add_plain_cap(area, segments, first_corner, line, straight_edge);
             return;
         }
@@ -318,6 +320,7 @@ public:
 
 private:
     const BoxStyle& style;
+    bool plain_caps = false;
     float gradient_top = 0;
     float gradient_height = 0;
     BoxGeometry geometry;
@@ -376,9 +379,10 @@ BoxGeometry GenerateBoxGeometry(const BoxStyle& style) {
     const bool corners_alike =
         std::all_of(outer.radii.begin(), outer.radii.end(), [radius](Vector2f r) { return r == radius; }) &&
         (radius == Vector2f{} || (radius.x > half && radius.y > half));
-    const bool plain_on_pixels = has_background && style.background_top == style.background_bottom &&
-                                 corners_alike && whole(outer.left_edge) && whole(outer.top_edge) &&
-                                 whole(outer.right_edge) && whole(outer.bottom_edge);
+    const bool plain_caps = has_background && style.background_top == style.background_bottom &&
+                            whole(outer.left_edge) && whole(outer.top_edge) && whole(outer.right_edge) &&
+                            whole(outer.bottom_edge);
+    const bool plain_on_pixels = plain_caps && corners_alike;
     const float width = style.border_widths[0];
     const bool plain_sides =
         plain_on_pixels &&
@@ -394,7 +398,7 @@ BoxGeometry GenerateBoxGeometry(const BoxStyle& style) {
                                           [&style](Colourb c) { return c == style.border_colours[0]; }) &&
                               (radius == Vector2f{} || (radius.x > width && radius.y > width));
 
-    Builder builder(style, border_inner);
+    Builder builder(style, border_inner, plain_caps);
     builder.add_ring(ramp_outside, false, solid_edge, true, segments, plain_sides || plain_border);
     // Without a border the two are the same line, and the ring between them has no area.
     if (!(border_inner == solid_edge))
