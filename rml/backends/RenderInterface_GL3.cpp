@@ -139,8 +139,8 @@ PixelRect pixels_touched(const Extent& extent, Vector2f translation) {
 // In large geometry the triangles whose three corners are opaque come first: untextured, they are drawn
 // without blending, which saves a software renderer the read of every covered pixel. Moving them ahead of
 // the translucent ones is exact for geometry whose triangles do not overlap, such as box geometry's rings
-// and fill. The largest axis-aligned rectangle of two such triangles (a box's fill between its corners, a
-// picture) overwrites whatever was drawn under it before, so earlier draws may leave that area out.
+// and fill. An axis-aligned rectangle of two such triangles (a box's fill between its corners, a picture, a
+// border's side) overwrites whatever was drawn under it before, so earlier draws may leave that area out.
 struct CompiledGeometry {
     std::vector<Vertex> vertices;
     std::vector<int> indices;
@@ -149,7 +149,8 @@ struct CompiledGeometry {
     float opaque_area = 0;
     float translucent_area = 0;
     Extent bounds;
-    std::optional<Extent> cover;
+    // The largest such rectangle first, then a few more (a border's sides).
+    std::vector<Extent> covers;
 };
 
 // The rectangle two triangles make up exactly, if they do: four distinct corners on two x and two y values,
@@ -849,7 +850,7 @@ Rml::CompiledGeometryHandle RenderInterface_GL3::CompileGeometry(Rml::Span<const
         if (index < 0 || static_cast<std::size_t>(index) >= vertices.size())
             return 0;
     auto geometry = new Rml::GL3::CompiledGeometry{
-        {vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}, 0, 0, 0, {}, std::nullopt};
+        {vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}, 0, 0, 0, {}, {}};
     const auto opaque = [&vertices](int index) {
         return vertices[static_cast<std::size_t>(index)].colour.alpha == 255;
     };
@@ -868,14 +869,19 @@ Rml::CompiledGeometryHandle RenderInterface_GL3::CompileGeometry(Rml::Span<const
     // Below this many pixels the saving does not pay for the extra draw call.
     constexpr float worth_splitting = 64 * 64;
     if (solid_area >= worth_splitting && indices.size() % 3 == 0) {
+        const auto area = [](const Rml::GL3::Extent& e) { return (e.right - e.left) * (e.bottom - e.top); };
+        // Thin ones (a one-pixel border's side) keep earlier draws from being cut into slivers around them.
+        constexpr float least_cover_area = 64;
+        constexpr std::size_t most_covers = 8;
+        std::vector<Rml::GL3::Extent>& covers = geometry->covers;
         for (std::size_t i = 0; i + 5 < solid.size(); i += 3)
-            if (const auto rectangle = Rml::GL3::rectangle_of(vertices.data(), &solid[i], &solid[i + 3])) {
-                const auto area = [](const Rml::GL3::Extent& e) {
-                    return (e.right - e.left) * (e.bottom - e.top);
-                };
-                if (!geometry->cover || area(*rectangle) > area(*geometry->cover))
-                    geometry->cover = rectangle;
-            }
+            if (const auto rectangle = Rml::GL3::rectangle_of(vertices.data(), &solid[i], &solid[i + 3]);
+                rectangle && area(*rectangle) >= least_cover_area)
+                covers.push_back(*rectangle);
+        std::stable_sort(covers.begin(), covers.end(),
+                         [&area](const auto& a, const auto& b) { return area(a) > area(b); });
+        if (covers.size() > most_covers)
+            covers.resize(most_covers);
         geometry->indices = std::move(solid);
         geometry->opaque_index_count = geometry->indices.size();
         geometry->opaque_area = solid_area;
@@ -927,7 +933,7 @@ void RenderInterface_GL3::RenderGeometry(Rml::CompiledGeometryHandle handle, Rml
             return;
         auto& ranges = state->ranges;
         // What covers earlier draws starts a range of its own, so that all before it may leave its area out.
-        const bool covers = !blend && geometry.cover;
+        const bool covers = !blend && !geometry.covers.empty();
         const bool continues = !covers && !ranges.empty() && ranges.back().texture == texture_name &&
                                ranges.back().blend == blend &&
                                ranges.back().scissor == state->scissor_enabled &&
@@ -951,9 +957,9 @@ void RenderInterface_GL3::RenderGeometry(Rml::CompiledGeometryHandle handle, Rml
                                                       std::max(bounds.right, touched.right),
                                                       std::max(bounds.bottom, touched.bottom)};
         if (covers)
-            if (const auto area = clipped(Rml::GL3::pixels_inside(*geometry.cover, translation));
-                !area.empty())
-                state->covers.push_back({ranges.size() - 1, area});
+            for (const Rml::GL3::Extent& cover : geometry.covers)
+                if (const auto area = clipped(Rml::GL3::pixels_inside(cover, translation)); !area.empty())
+                    state->covers.push_back({ranges.size() - 1, area});
     };
     append(0, opaque_count, false);
     append(opaque_count, geometry.indices.size() - opaque_count, true);

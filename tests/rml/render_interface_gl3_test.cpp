@@ -219,8 +219,14 @@ TEST(RenderInterfaceGL3Covers, FrameShowsWhatDrawingEachGeometryAloneShows) {
     panel.border_colours = {
         Rml::Colourb{59, 43, 29, 255}, {59, 43, 29, 255}, {59, 43, 29, 255}, {59, 43, 29, 255}};
     panel.background_top = panel.background_bottom = {21, 13, 10, 255};
+    // On whole pixels, with the sides of its border as covers of their own.
+    Rml::BoxStyle framed = panel;
+    framed.position = {60, 150};
+    framed.size = {120, 60};
+    framed.border_radii = {6, 6, 6, 6};
     const Rml::BoxGeometry body = Rml::GenerateBoxGeometry(rounded);
     const Rml::BoxGeometry box = Rml::GenerateBoxGeometry(panel);
+    const Rml::BoxGeometry framed_box = Rml::GenerateBoxGeometry(framed);
     struct Draw {
         std::vector<Rml::Vertex> vertices;
         std::vector<int> indices;
@@ -238,6 +244,8 @@ TEST(RenderInterfaceGL3Covers, FrameShowsWhatDrawingEachGeometryAloneShows) {
         of(quad(0, 60, 256, 140, {60, 40, 20, 128})),
         of(quad(7.5f, 100.5f, 249.25f, 130.75f, {0, 90, 180, 255})),
         of(quad(40, 140, 200, 210, {200, 0, 0, 255})),
+        of(quad(50, 145, 190, 215, {0, 120, 0, 160})),
+        {framed_box.vertices, framed_box.indices},
         {box.vertices, box.indices},
         of(quad(30, 130, 210, 220, {250, 250, 250, 255})),
         of(quad(25.4f, 125.6f, 215.5f, 225.5f, {30, 160, 60, 255}), 0, Rml::Rectanglei{0, 128, 256, 95}),
