@@ -97,16 +97,37 @@ double cpu_seconds(pid_t process) {
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// CPU seconds the process spends in `measured` once it has settled; then it is asked to end.
-double measure(pid_t process) {
+// CPU seconds the process spends in `measured` once it has settled; then it is asked to end. One that ended
+// by itself meanwhile spent nothing and would read as a perfect figure, so it fails the benchmark.
+double measure(pid_t process, const std::string& name) {
     std::this_thread::sleep_for(settle);
     const double before = cpu_seconds(process);
     std::this_thread::sleep_for(measured);
     const double spent = cpu_seconds(process) - before;
-    kill(process, SIGTERM);
     int status = 0;
-    waitpid(process, &status, 0);
+    const bool running = waitpid(process, &status, WNOHANG) == 0;
+    if (running) {
+        kill(process, SIGTERM);
+        waitpid(process, &status, 0);
+    }
+    if (!running)
+        throw std::runtime_error(name + " ended before it was measured");
     return spent;
+}
+
+// The release the window offers; nothing of it is fetched while the window idles.
+void write_release(const std::filesystem::path& file) {
+    std::ofstream(file) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+    <key>InstallerUrl</key><string>https://downloads.tessaryn.example/Tessaryn-1.0.pkg</string>
+    <key>InstallerSha256</key><string>6d3f0a2b9c8e7d1f4a5b6c7d8e9f00112233445566778899aabbccddeeff0011</string>
+    <key>InstallerBytes</key><integer>1500000000</integer>
+    <key>InstalledBytes</key><integer>4000000000</integer>
+</dict>
+</plist>
+)";
 }
 
 } // namespace
@@ -119,7 +140,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The launcher as users start it from its bundle with the demo configuration, in a home of its own
+    // The launcher as users start it from its bundle, in a home of its own
     // (no launcher installed, so it offers the installation) and with the website refused at once.
     char pattern[] = "/tmp/idle-window-bench-XXXXXX";
     const std::filesystem::path root = mkdtemp(pattern);
@@ -129,8 +150,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(root / "runtime");
     std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
     std::filesystem::copy_file(QUORVEL_BOOTSTRAP_PROGRAM, contents / "MacOS" / "QuorvelBootstrap");
-    std::filesystem::copy_file(QUORVEL_SOURCE_DIR "/scripts/demo/bootstrap.plist",
-                               contents / "Resources" / "bootstrap.plist");
+    write_release(contents / "Resources" / "bootstrap.plist");
     const quorvel_test::EnvironmentChanges launcher_environment{
         {"HOME", (root / "home").string()},
         {"XDG_DATA_HOME", (root / "data-home").string()},
@@ -140,9 +160,16 @@ int main(int argc, char** argv) {
         {"QUORVEL_TEST_CONNECT_TO", std::string(QUORVEL_WEBSITE_HOST) + ":443:127.0.0.1:1"},
     };
 
-    const double bare = measure(start({argv[0], "--bare-window"}, {}));
-    const double launcher =
-        measure(start({(contents / "MacOS" / "QuorvelBootstrap").string()}, launcher_environment));
+    double bare = 0, launcher = 0;
+    try {
+        bare = measure(start({argv[0], "--bare-window"}, {}), "the bare window");
+        launcher = measure(start({(contents / "MacOS" / "QuorvelBootstrap").string()}, launcher_environment),
+                           "the launcher window");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "idle_window_bench: %s\n", error.what());
+        std::filesystem::remove_all(root);
+        return 1;
+    }
     std::filesystem::remove_all(root);
 
     const double seconds = std::chrono::duration<double>(measured).count();
