@@ -1,7 +1,7 @@
 // OpenGL 3.3 core renderer: gathers a frame's geometry into one vertex and one index stream, uploads both
 // once and draws one range per run of equal texture, scissor and clip mask state, leaving out what opaque
-// rectangles drawn later cover, and scaled pictures drawn unchanged from a copy of their pixels. Pairs with
-// RenderInterface_GL3.h.
+// rectangles drawn later cover, scaled pictures drawn unchanged from a copy of their pixels and geometry
+// drawn texel for pixel (text) sampled from the nearest texel. Pairs with RenderInterface_GL3.h.
 #include "rml/backends/RenderInterface_GL3.h"
 
 #include "rml/backends/RenderInterface_GL3_Loader.h"
@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -151,7 +152,42 @@ struct CompiledGeometry {
     Extent bounds;
     // The largest such rectangle first, then a few more (a border's sides).
     std::vector<Extent> covers;
+    // Whether it was last drawn texel for pixel, for that translation and texture size: text is drawn at
+    // the same place frame after frame.
+    struct Sampling {
+        Vector2f translation;
+        Vector2i texture_size;
+        bool texel_for_pixel = false;
+    };
+    mutable std::optional<Sampling> sampling;
 };
+
+// Whether every triangle, moved by `translation`, puts each texel of a texture of `texture_size` on exactly
+// one pixel: its pixels lie where its texture coordinates times the size lie, moved by whole pixels (as a
+// glyph's quad is drawn). Then each pixel's centre samples a texel's centre at the full-size level, where
+// bilinear filtering and the nearest texel give the same colour.
+bool texel_for_pixel(const CompiledGeometry& geometry, Vector2f translation, Vector2i texture_size) {
+    if (geometry.indices.size() % 3 != 0)
+        return false;
+    // Far below what could move a sample off its texel's centre by a visible fraction.
+    constexpr float tolerance = 1.0f / 1024;
+    const Vector2f size{static_cast<float>(texture_size.x), static_cast<float>(texture_size.y)};
+    const auto offset = [&](int index) {
+        const Vertex& vertex = geometry.vertices[static_cast<std::size_t>(index)];
+        return Vector2f{vertex.position.x + translation.x - vertex.tex_coord.x * size.x,
+                        vertex.position.y + translation.y - vertex.tex_coord.y * size.y};
+    };
+    for (std::size_t i = 0; i < geometry.indices.size(); i += 3) {
+        const Vector2f first = offset(geometry.indices[i]);
+        const Vector2f whole{std::round(first.x), std::round(first.y)};
+        for (std::size_t corner = i; corner < i + 3; ++corner) {
+            const Vector2f o = offset(geometry.indices[corner]);
+            if (!(std::abs(o.x - whole.x) <= tolerance && std::abs(o.y - whole.y) <= tolerance))
+                return false;
+        }
+    }
+    return true;
+}
 
 // The rectangle two triangles make up exactly, if they do: four distinct corners on two x and two y values,
 // the triangles sharing the diagonal.
@@ -210,6 +246,8 @@ struct DrawRange {
     std::size_t index_count = 0;
     PixelRect bounds{0, 0, 0, 0};
     float area = 0; // of the triangles
+    // Every triangle is drawn texel for pixel: sampled from the nearest texel, the cheapest way.
+    bool nearest = false;
 };
 
 // An area that a range's unblended geometry paints over completely.
@@ -382,6 +420,9 @@ struct RendererState {
     std::vector<MaskSet> masks;
     // Textures without a translucent texel, which opaque geometry draws without blending (pictures).
     std::unordered_set<GLuint> opaque_textures;
+    std::unordered_map<GLuint, Vector2i> texture_sizes;
+    // Takes the place of a texture's own mipmapped, bilinear sampling for ranges drawn texel for pixel.
+    GLuint nearest_sampler = 0;
     std::vector<PictureCopy> picture_copies;
     // Asked for by Clear and done by the next flush, which leaves out what opaque rectangles paint over.
     bool clear_pending = false;
@@ -412,8 +453,8 @@ GLuint RendererState::create_texture(const byte* pixels, int width, int height) 
     f.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     f.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     // Pictures are drawn smaller than they are (the hero at 40 %, news pictures at 44 of 64 pixels); mipmaps
-    // keep their edges from breaking up into jagged steps. Drawn at their own size (glyphs) they sample the
-    // full-size level.
+    // keep their edges from breaking up into jagged steps. Geometry drawn texel for pixel (glyphs) samples
+    // through the nearest sampler instead.
     f.GenerateMipmap(GL_TEXTURE_2D);
     f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -444,7 +485,9 @@ bool RendererState::copy_programs() {
 }
 
 int RendererState::picture_copy_for(const DrawRange& range) {
-    if (!range.texture || range.blend || range.index_count != 6 || !opaque_textures.contains(range.texture))
+    // Drawn texel for pixel, a picture costs no more than its copy would.
+    if (!range.texture || range.blend || range.nearest || range.index_count != 6 ||
+        !opaque_textures.contains(range.texture))
         return -1;
     const GLuint* indices = frame_indices.data() + range.first_index;
     const int first[] = {static_cast<int>(indices[0]), static_cast<int>(indices[1]),
@@ -695,6 +738,7 @@ void RendererState::flush() {
     f.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const Program* current_program = nullptr;
     std::array<int, 2> loaded_mask{-1, -1}; // per masked program
+    bool sampling_nearest = false;
     for (std::size_t index = 0; index < ranges.size(); ++index) {
         const DrawRange& range = ranges[index];
         if (parts_of[index].empty())
@@ -717,6 +761,10 @@ void RendererState::flush() {
             f.BindTexture(GL_TEXTURE_2D, picture_copies[copied[index]->copy].copy);
         else if (range.texture)
             f.BindTexture(GL_TEXTURE_2D, range.texture);
+        if (const bool nearest = range.nearest && !copied[index]; nearest != sampling_nearest) {
+            f.BindSampler(0, nearest ? nearest_sampler : 0);
+            sampling_nearest = nearest;
+        }
         if (range.blend != blending) {
             if (range.blend)
                 f.Enable(GL_BLEND);
@@ -744,6 +792,8 @@ void RendererState::flush() {
         }
     }
     f.Disable(GL_SCISSOR_TEST);
+    if (sampling_nearest)
+        f.BindSampler(0, 0);
     f.BindVertexArray(0);
     frame_vertices.clear();
     frame_indices.clear();
@@ -795,6 +845,12 @@ RenderInterface_GL3::RenderInterface_GL3() : state(std::make_unique<Rml::GL3::Re
                           reinterpret_cast<const void*>(offsetof(Rml::Vertex, tex_coord)));
     f.BindVertexArray(0);
     f.BindBuffer(GL_ARRAY_BUFFER, 0);
+
+    f.GenSamplers(1, &state->nearest_sampler);
+    f.SamplerParameteri(state->nearest_sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    f.SamplerParameteri(state->nearest_sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    f.SamplerParameteri(state->nearest_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    f.SamplerParameteri(state->nearest_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 RenderInterface_GL3::~RenderInterface_GL3() {
@@ -805,6 +861,7 @@ RenderInterface_GL3::~RenderInterface_GL3() {
     f.DeleteBuffers(1, &state->index_buffer);
     f.DeleteBuffers(1, &state->vertex_buffer);
     f.DeleteVertexArrays(1, &state->vertex_array);
+    f.DeleteSamplers(1, &state->nearest_sampler);
     for (const Rml::GL3::Program& program : state->programs)
         if (program.name)
             f.DeleteProgram(program.name);
@@ -850,7 +907,7 @@ Rml::CompiledGeometryHandle RenderInterface_GL3::CompileGeometry(Rml::Span<const
         if (index < 0 || static_cast<std::size_t>(index) >= vertices.size())
             return 0;
     auto geometry = new Rml::GL3::CompiledGeometry{
-        {vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}, 0, 0, 0, {}, {}};
+        {vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}, 0, 0, 0, {}, {}, {}};
     const auto opaque = [&vertices](int index) {
         return vertices[static_cast<std::size_t>(index)].colour.alpha == 255;
     };
@@ -917,6 +974,14 @@ void RenderInterface_GL3::RenderGeometry(Rml::CompiledGeometryHandle handle, Rml
         vertex.position = vertex.position + translation;
         state->frame_vertices.push_back(vertex);
     }
+    bool nearest = false;
+    if (const auto size = state->texture_sizes.find(texture_name); size != state->texture_sizes.end()) {
+        auto& sampling = geometry.sampling;
+        if (!sampling || sampling->translation != translation || sampling->texture_size != size->second)
+            sampling = {translation, size->second,
+                        Rml::GL3::texel_for_pixel(geometry, translation, size->second)};
+        nearest = sampling->texel_for_pixel;
+    }
     // Under a mask every pixel may be partly covered, so everything blends.
     const std::size_t opaque_count =
         state->mask < 0 && (!texture_name || state->opaque_textures.contains(texture_name))
@@ -935,13 +1000,15 @@ void RenderInterface_GL3::RenderGeometry(Rml::CompiledGeometryHandle handle, Rml
         // What covers earlier draws starts a range of its own, so that all before it may leave its area out.
         const bool covers = !blend && !geometry.covers.empty();
         const bool continues = !covers && !ranges.empty() && ranges.back().texture == texture_name &&
-                               ranges.back().blend == blend &&
+                               ranges.back().blend == blend && ranges.back().nearest == nearest &&
                                ranges.back().scissor == state->scissor_enabled &&
                                (!state->scissor_enabled || ranges.back().region == state->scissor_region) &&
                                ranges.back().mask == state->mask;
-        if (!continues)
+        if (!continues) {
             ranges.push_back({texture_name, blend, state->scissor_enabled, state->scissor_region, state->mask,
                               state->frame_indices.size(), 0});
+            ranges.back().nearest = nearest;
+        }
         for (std::size_t i = first; i < first + count; ++i)
             state->frame_indices.push_back(base + static_cast<GLuint>(geometry.indices[i]));
         ranges.back().index_count += count;
@@ -985,6 +1052,8 @@ Rml::TextureHandle RenderInterface_GL3::GenerateTexture(Rml::Span<const Rml::byt
         opaque = source_data[alpha] == 255;
     if (texture && opaque)
         state->opaque_textures.insert(texture);
+    if (texture)
+        state->texture_sizes[texture] = source_dimensions;
     return texture;
 }
 
@@ -995,6 +1064,7 @@ void RenderInterface_GL3::ReleaseTexture(Rml::TextureHandle texture_handle) {
     state->flush();
     const auto texture = static_cast<GLuint>(texture_handle);
     state->opaque_textures.erase(texture);
+    state->texture_sizes.erase(texture);
     // A later texture may get the same name.
     std::erase_if(state->picture_copies, [texture](const Rml::GL3::PictureCopy& copy) {
         if (copy.source == texture && copy.copy)

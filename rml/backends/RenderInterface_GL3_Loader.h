@@ -12,6 +12,7 @@ namespace Rml::GL3 {
     X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation)                                                       \
     X(PFNGLBINDBUFFERPROC, BindBuffer)                                                                       \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                                             \
+    X(PFNGLBINDSAMPLERPROC, BindSampler)                                                                     \
     X(PFNGLBINDTEXTUREPROC, BindTexture)                                                                     \
     X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                                                             \
     X(PFNGLBLENDEQUATIONPROC, BlendEquation)                                                                 \
@@ -27,6 +28,7 @@ namespace Rml::GL3 {
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                                                 \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                                                       \
     X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                                                 \
+    X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                                                               \
     X(PFNGLDELETESHADERPROC, DeleteShader)                                                                   \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                                               \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                                                       \
@@ -38,6 +40,7 @@ namespace Rml::GL3 {
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                                                   \
     X(PFNGLGENBUFFERSPROC, GenBuffers)                                                                       \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                                             \
+    X(PFNGLGENSAMPLERSPROC, GenSamplers)                                                                     \
     X(PFNGLGENTEXTURESPROC, GenTextures)                                                                     \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                                             \
     X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                                                               \
@@ -49,6 +52,7 @@ namespace Rml::GL3 {
     X(PFNGLLINKPROGRAMPROC, LinkProgram)                                                                     \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                                     \
     X(PFNGLREADPIXELSPROC, ReadPixels)                                                                       \
+    X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                                                         \
     X(PFNGLSCISSORPROC, Scissor)                                                                             \
     X(PFNGLSHADERSOURCEPROC, ShaderSource)                                                                   \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                                       \

@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -91,6 +92,58 @@ TEST_F(RenderInterfaceGL3Test, VertexColourModulatesTexture) {
     draw(quad(0, 0, 64, 64, {0, 128, 255, 255}), texture);
     renderer->EndFrame();
     expect_rgb(window->pixel(32, 32), {0, 128, 255, 255});
+    renderer->ReleaseTexture(texture);
+}
+
+// Texel for pixel (as glyphs are drawn) a texture shows its exact texels; drawn at a fraction of a pixel,
+// scaled, or next to such a quad in one geometry it is still filtered: its white and black columns blend.
+TEST_F(RenderInterfaceGL3Test, TexturesDrawnTexelForPixelShowTheirTexelsAndOthersStayFiltered) {
+    constexpr int side = 8;
+    std::vector<Rml::byte> columns;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const auto level = static_cast<Rml::byte>(x % 2 ? 0 : 255);
+            columns.insert(columns.end(), {level, level, level, 255});
+        }
+    const Rml::TextureHandle texture = renderer->GenerateTexture(columns, {side, side});
+    ASSERT_NE(texture, 0u);
+    const Rml::ColourbPremultiplied white{255, 255, 255, 255};
+    Quad pair = quad(0, 0, side, side, white);
+    for (const Rml::Vertex& vertex : quad(side + 0.5f, 0, 2 * side + 0.5f, side, white).vertices)
+        pair.vertices.push_back(vertex);
+    pair.indices.insert(pair.indices.end(), {4, 5, 6, 6, 5, 7});
+
+    struct Filtered {
+        const char* name;
+        Quad geometry;
+        Rml::Vector2f translation;
+        // The pixels that must blend both columns.
+        int left, top, right, bottom;
+    };
+    const std::vector<Filtered> filtered{
+        {"half a pixel right", quad(0, 0, side, side, white), {20.5f, 2}, 21, 3, 28, 9},
+        {"half its size", quad(0, 0, side / 2, side / 2, white), {34, 2}, 34, 2, 38, 6},
+        {"twice its size", quad(0, 0, 2 * side, 2 * side, white), {44, 2}, 45, 3, 59, 17},
+        {"beside a quad texel for pixel", pair, {2, 30}, 11, 31, 18, 37},
+    };
+    draw(quad(0, 0, side, side, white), texture, {2, 2});
+    for (const Filtered& draw_case : filtered)
+        draw(draw_case.geometry, texture, draw_case.translation);
+    renderer->EndFrame();
+    const std::vector<Rgba> frame = window->pixels();
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const Rgba pixel = frame[static_cast<std::size_t>((2 + y) * size + 2 + x)];
+            const auto level = static_cast<std::uint8_t>(x % 2 ? 0 : 255);
+            ASSERT_EQ(pixel, (Rgba{level, level, level, 255})) << "texel (" << x << ", " << y << ")";
+        }
+    for (const Filtered& draw_case : filtered)
+        for (int y = draw_case.top; y < draw_case.bottom; ++y)
+            for (int x = draw_case.left; x < draw_case.right; ++x) {
+                const Rgba pixel = frame[static_cast<std::size_t>(y * size + x)];
+                ASSERT_TRUE(pixel.r > 16 && pixel.r < 239)
+                    << draw_case.name << " at (" << x << ", " << y << "): " << quorvel_test::describe(pixel);
+            }
     renderer->ReleaseTexture(texture);
 }
 
