@@ -66,14 +66,9 @@ int bare_window() {
 // A process started with this environment changed by `changes`.
 pid_t start(const std::vector<std::string>& argv, const quorvel_test::EnvironmentChanges& changes) {
     std::vector<std::string> entries = quorvel_test::child_environment(changes);
-    std::vector<char*> envp, args;
-    for (auto& entry : entries)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> copies(argv);
-    for (auto& argument : copies)
-        args.push_back(argument.data());
-    args.push_back(nullptr);
+    std::vector<std::string> words(argv);
+    const std::vector<char*> envp = quorvel_test::exec_vector(entries);
+    const std::vector<char*> args = quorvel_test::exec_vector(words);
     pid_t child = 0;
     if (posix_spawn(&child, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
         throw std::runtime_error("cannot start " + argv[0]);

@@ -76,19 +76,12 @@ protected:
         changes.emplace_back("QUORVEL_TEST_CA_FILE", TestCertificates::trusted().ca_file);
         std::vector<std::string> environment = child_environment(changes);
 
-        std::string program = executable.string();
-        std::vector<char*> argv;
-        for (auto& word : starter)
-            argv.push_back(word.data());
-        argv.push_back(program.data());
-        std::vector<std::string> copies(arguments);
-        for (auto& argument : copies)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        const std::string program = executable.string();
+        std::vector<std::string> words(starter);
+        words.push_back(program);
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const std::vector<char*> argv = exec_vector(words);
+        const std::vector<char*> envp = exec_vector(environment);
 
         Child started{-1, folder.path() / ("stdout" + name),
                       err_file.empty() ? folder.path() / ("stderr" + name) : err_file};

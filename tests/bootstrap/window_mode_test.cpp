@@ -53,16 +53,10 @@ class Child {
 public:
     Child(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
           std::vector<std::string> environment, const std::filesystem::path& output) {
-        std::string program = executable.string();
-        std::vector<std::string> copies(arguments);
-        std::vector<char*> argv{program.data()};
-        for (auto& argument : copies)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        std::vector<std::string> words{executable.string()};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const std::vector<char*> argv = exec_vector(words);
+        const std::vector<char*> envp = exec_vector(environment);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -73,7 +67,7 @@ public:
         const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0)
-            throw std::runtime_error("cannot start " + program);
+            throw std::runtime_error("cannot start " + executable.string());
         out_file = output.string() + ".out";
         err_file = output.string() + ".err";
     }

@@ -1,4 +1,4 @@
-// The environment of the tests' child processes; pairs with child_environment.h.
+// The environment and argument vectors of the tests' child processes; pairs with child_environment.h.
 #include "tests/support/child_environment.h"
 
 #include <algorithm>
@@ -22,6 +22,14 @@ std::vector<std::string> child_environment(const EnvironmentChanges& changes) {
             result.push_back(prefix + *change.second);
     }
     return result;
+}
+
+std::vector<char*> exec_vector(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 } // namespace quorvel_test
