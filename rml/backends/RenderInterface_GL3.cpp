@@ -340,33 +340,27 @@ Program build_program(Fragments fragments, bool masked) {
 // The pixels an axis-aligned rectangle covers inside `clip` when each of its edges lies on a whole pixel or
 // outside `clip`: then exactly the pixels of the result, whatever the rasteriser's rounding and fill rule.
 std::optional<PixelRect> pixels_of_rectangle(const Extent& rectangle, const PixelRect& clip) {
-    const auto whole = [](float edge) { return edge == std::floor(edge); };
-    PixelRect area;
-    if (whole(rectangle.left))
-        area.left = std::max(static_cast<int>(rectangle.left), clip.left);
-    else if (rectangle.left < static_cast<float>(clip.left))
-        area.left = clip.left;
-    else
+    // An edge on a whole pixel stays where it is, within the clip; one between pixels must lie outside it.
+    const auto near_edge = [](float edge, int clip_edge) -> std::optional<int> {
+        if (edge == std::floor(edge))
+            return std::max(static_cast<int>(edge), clip_edge);
+        if (edge < static_cast<float>(clip_edge))
+            return clip_edge;
         return std::nullopt;
-    if (whole(rectangle.top))
-        area.top = std::max(static_cast<int>(rectangle.top), clip.top);
-    else if (rectangle.top < static_cast<float>(clip.top))
-        area.top = clip.top;
-    else
+    };
+    const auto far_edge = [](float edge, int clip_edge) -> std::optional<int> {
+        if (edge == std::floor(edge))
+            return std::min(static_cast<int>(edge), clip_edge);
+        if (edge > static_cast<float>(clip_edge))
+            return clip_edge;
         return std::nullopt;
-    if (whole(rectangle.right))
-        area.right = std::min(static_cast<int>(rectangle.right), clip.right);
-    else if (rectangle.right > static_cast<float>(clip.right))
-        area.right = clip.right;
-    else
+    };
+    const auto left = near_edge(rectangle.left, clip.left), top = near_edge(rectangle.top, clip.top);
+    const auto right = far_edge(rectangle.right, clip.right),
+               bottom = far_edge(rectangle.bottom, clip.bottom);
+    if (!left || !top || !right || !bottom)
         return std::nullopt;
-    if (whole(rectangle.bottom))
-        area.bottom = std::min(static_cast<int>(rectangle.bottom), clip.bottom);
-    else if (rectangle.bottom > static_cast<float>(clip.bottom))
-        area.bottom = clip.bottom;
-    else
-        return std::nullopt;
-    return area;
+    return PixelRect{*left, *top, *right, *bottom};
 }
 
 bool same_vertex(const Vertex& a, const Vertex& b) {

@@ -313,6 +313,20 @@ TEST(RenderInterfaceGL3Covers, FrameShowsWhatDrawingEachGeometryAloneShows) {
         renderer.ReleaseGeometry(geometry);
     };
 
+    const auto frame_of = [&](const std::vector<Draw>& frame_draws) {
+        renderer.Clear();
+        renderer.BeginFrame();
+        for (const Draw& draw : frame_draws)
+            render(draw);
+        renderer.EndFrame();
+        return window.pixels();
+    };
+    const auto expect_pixels = [&](const std::vector<Rgba>& shown, const std::vector<Rgba>& expected) {
+        for (int i = 0; i < side * side; ++i)
+            ASSERT_EQ(shown[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)])
+                << "at (" << i % side << ", " << i / side << ")";
+    };
+
     renderer.Clear();
     for (const Draw& draw : draws) {
         renderer.BeginFrame();
@@ -320,30 +334,11 @@ TEST(RenderInterfaceGL3Covers, FrameShowsWhatDrawingEachGeometryAloneShows) {
         renderer.EndFrame();
     }
     const std::vector<Rgba> alone = window.pixels();
-    renderer.Clear();
-    renderer.BeginFrame();
-    for (const Draw& draw : draws)
-        render(draw);
-    renderer.EndFrame();
-    const std::vector<Rgba> together = window.pixels();
-    for (int i = 0; i < side * side; ++i)
-        ASSERT_EQ(together[static_cast<std::size_t>(i)], alone[static_cast<std::size_t>(i)])
-            << "at (" << i % side << ", " << i / side << ")";
+    expect_pixels(frame_of(draws), alone);
 
     // The clear leaves out what the covers paint over: nothing of an earlier frame shows through.
-    renderer.Clear();
-    renderer.BeginFrame();
-    render(of(quad(0, 0, side, side, {250, 20, 200, 255})));
-    renderer.EndFrame();
-    renderer.Clear();
-    renderer.BeginFrame();
-    for (const Draw& draw : draws)
-        render(draw);
-    renderer.EndFrame();
-    const std::vector<Rgba> over_another = window.pixels();
-    for (int i = 0; i < side * side; ++i)
-        ASSERT_EQ(over_another[static_cast<std::size_t>(i)], alone[static_cast<std::size_t>(i)])
-            << "at (" << i % side << ", " << i / side << ")";
+    frame_of({of(quad(0, 0, side, side, {250, 20, 200, 255}))});
+    expect_pixels(frame_of(draws), alone);
     renderer.ReleaseTexture(picture);
 }
 
