@@ -4,6 +4,7 @@
 #include "ui/window_impl.h"
 
 #include "platform/window_services.h"
+#include "platform/window_system.h"
 #include "rml/backends/RenderInterface_GL3.h"
 #include "rml/backends/SystemInterface_SDL.h"
 #include "rml/core/Context.h"
@@ -13,6 +14,7 @@
 #include "ui/files.h"
 #include "ui/main_thread_tasks.h"
 #include "ui/renderer.h"
+#include "ui/window_icon.h"
 
 #include <SDL.h>
 
@@ -131,6 +133,21 @@ float start_scale() {
     return std::max(scale, 0.5f);
 }
 
+// The borderless window at the given size, centred on the primary display. Its framebuffer has an alpha
+// channel where the driver offers one, so that a compositor shows the desktop in the corners outside the
+// document's rounded body; otherwise it is opaque, and the platform shapes the frame instead.
+SDL_Window* create_window(int width, int height) {
+    constexpr Uint32 flags =
+        SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    for (const int alpha_bits : {8, 0}) {
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, alpha_bits);
+        if (SDL_Window* window = SDL_CreateWindow("Tessaryn", SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                                                  SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags))
+            return window;
+    }
+    return nullptr;
+}
+
 SDL_HitTestResult sdl_hit_test(SDL_Window* window, const SDL_Point* point, void* impl) {
     return static_cast<SDL_HitTestResult>(Window::Impl::hit_test(window, point, impl));
 }
@@ -143,7 +160,7 @@ std::int32_t Window::Impl::run(Handler given) {
     // A terminal's signals end the program as its entry point decides, not as a close request.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const bool any_display = leave_out_unseen_drivers();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (start_window_system() != 0) {
         if (any_display)
             throw std::runtime_error(no_display_message);
         fail_with_sdl_error();
@@ -153,12 +170,10 @@ std::int32_t Window::Impl::run(Handler given) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 
     const float scale = start_scale();
-    window = SDL_CreateWindow(
-        "Tessaryn", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-        static_cast<int>(800 * scale), static_cast<int>(600 * scale),
-        SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window = create_window(static_cast<int>(800 * scale), static_cast<int>(600 * scale));
     if (!window)
         fail_with_sdl_error();
+    set_window_icon(window);
     SDL_SetWindowMinimumSize(window, static_cast<int>(720 * scale), static_cast<int>(560 * scale));
     if (SDL_SetWindowHitTest(window, sdl_hit_test, this) != 0)
         SDL_SetWindowBordered(window, SDL_TRUE);

@@ -3,7 +3,6 @@
 # and the bootstrapper's own desktop entry and icon under share/. Included by the top-level CMakeLists.txt.
 set(QUORVEL_BOOTSTRAP_PLIST "" CACHE FILEPATH
     "bootstrap.plist put into the bundle's resources (write it with scripts/make-bootstrap-plist); empty for none")
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(kit_contents TessarynBootstrap.app/Contents)
 set(kit_name com.brevant.tessaryn.bootstrap)
@@ -14,14 +13,7 @@ else()
     install(DIRECTORY DESTINATION ${kit_contents}/Resources)
 endif()
 
-set(kit_icon ${CMAKE_BINARY_DIR}/kit/${kit_name}.png)
-add_custom_command(OUTPUT ${kit_icon}
-    COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/make-icon ${kit_icon}
-    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/make-icon ${PROJECT_SOURCE_DIR}/scripts/png_file.py
-    COMMENT "Painting the bootstrapper's icon"
-    VERBATIM)
-add_custom_target(kit_icon ALL DEPENDS ${kit_icon})
-install(FILES ${kit_icon} DESTINATION share/icons/hicolor/256x256/apps)
+install(FILES ${QUORVEL_KIT_ICON} DESTINATION share/icons/hicolor/256x256/apps)
 
 # A desktop entry names its program and icon by absolute paths, known only once the prefix is.
 install(CODE "
