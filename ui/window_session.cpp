@@ -133,21 +133,6 @@ float start_scale() {
     return std::max(scale, 0.5f);
 }
 
-// The borderless window at the given size, centred on the primary display. Its framebuffer has an alpha
-// channel where the driver offers one, so that a compositor shows the desktop in the corners outside the
-// document's rounded body; otherwise it is opaque, and the platform shapes the frame instead.
-SDL_Window* create_window(int width, int height) {
-    constexpr Uint32 flags =
-        SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    for (const int alpha_bits : {8, 0}) {
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, alpha_bits);
-        if (SDL_Window* window = SDL_CreateWindow("Tessaryn", SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                                  SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags))
-            return window;
-    }
-    return nullptr;
-}
-
 SDL_HitTestResult sdl_hit_test(SDL_Window* window, const SDL_Point* point, void* impl) {
     return static_cast<SDL_HitTestResult>(Window::Impl::hit_test(window, point, impl));
 }
@@ -170,7 +155,9 @@ std::int32_t Window::Impl::run(Handler given) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 
     const float scale = start_scale();
-    window = create_window(static_cast<int>(800 * scale), static_cast<int>(600 * scale));
+    window = create_window("Tessaryn", static_cast<int>(800 * scale), static_cast<int>(600 * scale),
+                           SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE |
+                               SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window)
         fail_with_sdl_error();
     set_window_icon(window);
