@@ -237,6 +237,27 @@ TEST_P(LauncherDrawingTest, AFocusedButtonWearsARingAtItsEdgeAndNoCaret) {
     }
 }
 
+TEST_P(LauncherDrawingTest, TheMinimiseGlyphSitsOnTheCloseGlyphsMiddleLine) {
+    // The rows of a window button where its glyph has ink: brighter than the title bar behind it.
+    const auto ink_middle = [&](const char* id) {
+        const Rml::LayoutBox& box = element(id).GetLayoutBox();
+        const auto frame = window->pixels();
+        int first = -1, last = -1;
+        for (int y = static_cast<int>(box.position.y); y < static_cast<int>(box.position.y + box.size.y); ++y)
+            for (int x = static_cast<int>(box.position.x) + 2;
+                 x < static_cast<int>(box.position.x + box.size.x) - 2; ++x)
+                if (brightness(frame[static_cast<std::size_t>(y) * window->width + x]) > 200) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                    break;
+                }
+        return (first + last) / 2.0f;
+    };
+    const float minimise = ink_middle("minimise"), close = ink_middle("close");
+    EXPECT_NEAR(minimise, close, std::max(1.0f, dp(0.5f))) << "minimise " << minimise << ", close " << close;
+}
+
 // The folder field shown and laid out, for the tests of its caret and text.
 class FolderFieldTest : public LauncherDrawingTest {
 protected:
