@@ -1,8 +1,9 @@
 // Style and layout cost of the launcher document holding 50 articles, over real files: a full restyle and
 // layout, and a class toggle on the status title followed by the update; and the cost of shaping the
-// document's text, afresh and from the shapes the font engine keeps. Each figure is the median of many runs
-// and is printed with its ratio to a baseline measured in the same run (one walk over every element copying
-// its computed values).
+// document's text, afresh and from the shapes the font engine keeps; and the layout of an opened article
+// whose 128 KiB body is one word without spaces, against the same length of spaced words. Each figure is the
+// median of many runs and is printed with its ratio to a baseline measured in the same run (one walk over
+// every element copying its computed values).
 #include "rml/core/Context.h"
 #include "rml/core/Core.h"
 #include "rml/core/ElementDocument.h"
@@ -101,9 +102,29 @@ void copy_values(const Rml::Element& element, std::vector<Rml::ComputedValues>& 
         copy_values(*element.GetChild(i), out);
 }
 
+// The article body opened with `text` in it, then restyled and laid out at alternating dp ratios.
+double opened_body_ms(Rml::Context& context, Rml::Element& body, const std::string& text, int runs) {
+    body.SetInnerRML(text);
+    body.SetProperty("display", "block");
+    context.Update();
+    float ratio = 1;
+    const double time = median_ms(runs, [&] {
+        ratio = ratio == 1 ? 1.25f : 1;
+        context.SetDensityIndependentPixelRatio(ratio);
+        context.Update();
+    });
+    body.SetProperty("display", "none");
+    context.SetDensityIndependentPixelRatio(1);
+    context.Update();
+    return time;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // The smoke mode, which the tests run, checks that every measurement works with a few runs each.
+    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
+    const auto runs = [smoke](int many) { return smoke ? 3 : many; };
     const std::filesystem::path folder = rml_test::make_temporary_folder("document-bench");
     rml_test::copy_launcher_files(folder);
     rml_test::DiskFiles files(folder);
@@ -127,20 +148,20 @@ int main() {
     Rml::Element* title = document->GetElementById("status-title");
 
     std::vector<Rml::ComputedValues> copies;
-    const double baseline = median_ms(201, [&] {
+    const double baseline = median_ms(runs(201), [&] {
         copies.clear();
         copy_values(*document, copies);
     });
     // Alternating the dp ratio changes every length, so each run restyles and lays out the whole document.
     float ratio = 1;
-    const double full = median_ms(201, [&] {
+    const double full = median_ms(runs(201), [&] {
         ratio = ratio == 1 ? 1.25f : 1;
         context->SetDensityIndependentPixelRatio(ratio);
         context->Update();
     });
     // Hidden documents are styled but not laid out: the style pass alone.
     document->Hide();
-    const double style_only = median_ms(201, [&] {
+    const double style_only = median_ms(runs(201), [&] {
         ratio = ratio == 1 ? 1.25f : 1;
         context->SetDensityIndependentPixelRatio(ratio);
         context->Update();
@@ -154,11 +175,11 @@ int main() {
         title->SetClass("error", error);
         context->Update();
     };
-    const double toggle_animating = median_ms(2001, toggle_error);
+    const double toggle_animating = median_ms(runs(2001), toggle_error);
     // The same with the progress bar at rest, as in every state but the indeterminate one.
     document->GetElementById("fill")->SetClass("indeterminate", false);
     context->Update();
-    const double toggle = median_ms(2001, toggle_error);
+    const double toggle = median_ms(runs(2001), toggle_error);
 
     // Every text of the document measured at a pixel size it was never set at, each run a new size, so that
     // every word is shaped afresh (opening the size included); then again at the last size, from the kept
@@ -170,7 +191,7 @@ int main() {
     Rml::FontEngine& fonts = Rml::GetFontEngine();
     int size = 40;
     Rml::FontFaceHandle face = 0;
-    const double shaping = median_ms(101, [&] {
+    const double shaping = median_ms(runs(101), [&] {
         face = fonts.GetFontFaceHandle("Arimo", 400, static_cast<float>(size++));
         words = 0;
         for (const std::string& text : texts) {
@@ -178,10 +199,19 @@ int main() {
             words += widths.size();
         }
     });
-    const double kept = median_ms(2001, [&] {
+    const double kept = median_ms(runs(2001), [&] {
         for (const std::string& text : texts)
             fonts.GetWordWidths(face, text, 0, widths);
     });
+
+    constexpr std::size_t body_bytes = 128 * 1024;
+    std::string spaced;
+    while (spaced.size() < body_bytes)
+        spaced += "emberhold ";
+    spaced.resize(body_bytes);
+    Rml::Element* body = document->GetElementById("news-body-0");
+    const double spaced_body = opened_body_ms(*context, *body, spaced, runs(21));
+    const double long_word = opened_body_ms(*context, *body, std::string(body_bytes, 'w'), runs(21));
 
     std::printf("elements: %zu\n", copies.size());
     std::printf("baseline, one walk copying every element's computed values: %.4f ms\n", baseline);
@@ -196,6 +226,11 @@ int main() {
     std::printf("shaping the document's %zu texts (%zu words) afresh: %.4f ms (%.1f x baseline)\n",
                 texts.size(), words, shaping, shaping / baseline);
     std::printf("the same from the kept shapes: %.4f ms (%.1f x baseline)\n", kept, kept / baseline);
+    std::printf("an opened article of 128 KiB of spaced words, style and layout: %.4f ms\n", spaced_body);
+    std::printf(
+        "the same length as one word without spaces (target <= 3 x spaced words): %.4f ms (%.2f x spaced "
+        "words)\n",
+        long_word, long_word / spaced_body);
     Rml::Shutdown();
     std::filesystem::remove_all(folder);
     return 0;

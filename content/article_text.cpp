@@ -4,6 +4,8 @@
 
 #include "ui/utf8.h"
 
+#include <hb.h>
+
 #include <cassert>
 #include <initializer_list>
 #include <limits>
@@ -141,6 +143,24 @@ bool decode_reference(std::string_view name, std::uint32_t& codepoint) {
     return read_reference_number(name.substr(1), 10, codepoint);
 }
 
+// At most this many combining marks follow one character, as in Unicode's stream-safe text format: no script
+// needs more on one letter, and a letter under thousands of stacked marks only costs time to shape and
+// draws far outside its line.
+constexpr std::size_t max_marks_per_character = 30;
+
+bool is_combining_mark(char32_t c) {
+    if (c < 0x300)
+        return false;
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::string lower(std::string text) {
@@ -248,8 +268,15 @@ std::wstring clean_text(std::string_view text, bool keep_line_breaks) {
     std::wstring wide = from_utf8(decode_entities(text));
     std::size_t size = 0;
     const auto ends_with = [&](wchar_t c) { return size > 0 && wide[size - 1] == c; };
+    std::size_t marks = 0; // in a row, since the last other character
     for (const wchar_t element : std::wstring_view(wide)) {
         const auto u = static_cast<char32_t>(element);
+        if (is_combining_mark(u)) {
+            if (++marks > max_marks_per_character)
+                continue;
+        } else {
+            marks = 0;
+        }
         if (u == U'\n' && keep_line_breaks) {
             while (ends_with(L' '))
                 --size;

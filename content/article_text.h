@@ -22,7 +22,8 @@ std::string decode_entities(std::string_view text);
 void append_codepoint(std::string& out, std::uint32_t codepoint);
 
 // Entities decoded, UTF-8 decoded strictly (throws the conversion's error), white space collapsed and
-// trimmed: to one line, or keeping single line feeds between lines.
+// trimmed: to one line, or keeping single line feeds between lines. A character keeps at most 30 of the
+// combining marks that follow it.
 std::wstring clean_text(std::string_view text, bool keep_line_breaks);
 
 } // namespace quorvel_ui

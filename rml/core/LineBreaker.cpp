@@ -3,6 +3,7 @@
 
 #include "rml/core/Utf8.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Rml::layout {
@@ -13,22 +14,47 @@ constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 constexpr float slack = 0.001f;
 
 // The longest prefix of `text` (whole code points) no wider than `room`; with `at_least_one`, never empty.
+// Prefixes of 1, 2, 4 ... code points are measured until one is too wide, then the last step is halved
+// until it is exact, so the bytes measured grow with the part that fits, never with the rest of the text.
 std::size_t fitting_prefix(const Fragment& fragment, std::string_view text, float room, bool at_least_one,
                            const MeasureText& measure) {
-    std::size_t fitting = 0;
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        DecodeUtf8(text, offset);
-        if (measure(fragment, text.substr(0, offset)) > room + slack)
+    const auto advance = [&text](std::size_t offset, std::size_t characters) {
+        while (characters-- > 0 && offset < text.size())
+            DecodeUtf8(text, offset);
+        return offset;
+    };
+    const auto fits = [&](std::size_t end) { return measure(fragment, text.substr(0, end)) <= room + slack; };
+    std::size_t fitting = 0; // a prefix known to fit
+    std::size_t step = 1;
+    std::size_t too_wide = text.size() + 1; // a prefix known not to fit, or past the end
+    while (fitting < text.size()) {
+        const std::size_t end = advance(fitting, step);
+        if (!fits(end)) {
+            too_wide = end;
             break;
-        fitting = offset;
+        }
+        fitting = end;
+        step *= 2;
     }
-    if (fitting == 0 && at_least_one && !text.empty()) {
-        std::size_t first = 0;
-        DecodeUtf8(text, first);
-        return first;
+    // Between `fitting` and `too_wide` lie fewer than `step` code points.
+    while (too_wide <= text.size() && step > 1) {
+        step /= 2;
+        const std::size_t end = advance(fitting, step);
+        if (end >= too_wide)
+            continue;
+        if (fits(end))
+            fitting = end;
+        else
+            too_wide = end;
     }
+    if (fitting == 0 && at_least_one && !text.empty())
+        return advance(0, 1);
     return fitting;
+}
+
+void measure_exactly(Fragment& fragment, const MeasureText& measure) {
+    fragment.width = measure(fragment, fragment.text);
+    fragment.estimated = false;
 }
 
 } // namespace
@@ -98,18 +124,27 @@ void break_lines(std::vector<Fragment>& fragments, float width, const MeasureTex
             for (std::size_t j = next; j < i; ++j)
                 x += fragments[j].kind == Fragment::Kind::Space ? 0 : fragments[j].width;
         }
-        if (!has_content && !atomic && fragments[i].break_word && x + fragments[i].width > width + slack) {
-            const std::size_t split =
-                fitting_prefix(fragments[i], fragments[i].text, width - x, true, measure);
-            if (split < fragments[i].text.size()) {
-                Fragment rest = fragments[i];
-                rest.text = fragments[i].text.substr(split);
-                rest.width = measure(rest, rest.text);
-                fragments[i].text = fragments[i].text.substr(0, split);
-                fragments[i].width = measure(fragments[i], fragments[i].text);
-                fragments.insert(fragments.begin() + static_cast<std::ptrdiff_t>(i) + 1, rest);
+        if (!has_content && !atomic && fragments[i].break_word) {
+            // The rest of a word broken on an earlier line was only estimated; once it may fit it is
+            // measured, so that whatever is placed has its true width.
+            if (fragments[i].estimated && x + fragments[i].width <= width + slack)
+                measure_exactly(fragments[i], measure);
+            if (x + fragments[i].width > width + slack) {
+                const std::size_t split =
+                    fitting_prefix(fragments[i], fragments[i].text, width - x, true, measure);
+                if (split < fragments[i].text.size()) {
+                    Fragment rest = fragments[i];
+                    rest.text = fragments[i].text.substr(split);
+                    fragments[i].text = fragments[i].text.substr(0, split);
+                    measure_exactly(fragments[i], measure);
+                    rest.width = std::max(0.0f, rest.width - fragments[i].width);
+                    rest.estimated = true;
+                    fragments.insert(fragments.begin() + static_cast<std::ptrdiff_t>(i) + 1, rest);
+                }
             }
         }
+        if (fragments[i].estimated)
+            measure_exactly(fragments[i], measure);
         x += fragments[i].width;
         has_content = true;
         content_end = i + 1;

@@ -30,6 +30,8 @@ struct Fragment {
     int font = 0;        // Word and Space: index of the text style in the run's style list
     bool wrap = true;    // Space: a soft wrap opportunity; Word: may be broken inside when too long
     bool break_word = false;
+    // Word: `width` is the whole word's less what earlier lines took of it, not yet measured as it stands.
+    bool estimated = false;
 };
 
 struct Line {

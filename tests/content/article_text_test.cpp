@@ -279,6 +279,33 @@ TEST(CleanText, NormalisesWhiteSpaceInBothModes) {
     }
 }
 
+TEST(CleanText, KeepsAtMostThirtyCombiningMarksOnACharacter) {
+    const auto repeated = [](std::string_view unit, std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += unit;
+        return text;
+    };
+    const std::string acute = "\xCC\x81";             // U+0301, non-spacing
+    const std::string devanagari_aa = "\xE0\xA4\xBE"; // U+093E, spacing
+    struct Case {
+        std::string input;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"e" + repeated(acute, 30), L"e" + std::wstring(30, L'\u0301')},
+        {"e" + repeated(acute, 65000) + "x", L"e" + std::wstring(30, L'\u0301') + L"x"},
+        {"e" + repeated(acute, 31) + " " + "o" + repeated(acute, 31),
+         L"e" + std::wstring(30, L'\u0301') + L" o" + std::wstring(30, L'\u0301')},
+        {"\xE0\xA4\x95" + repeated(devanagari_aa, 40), L"\u0915" + std::wstring(30, L'\u093E')},
+        {"\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\xBF", L"\u0915\u094D\u0937\u093F"},
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(input.substr(0, 16));
+        EXPECT_EQ(clean_text(input, false), expected);
+    }
+}
+
 TEST(CleanText, GivesBulletLinesForAList) {
     EXPECT_EQ(clean_text(markup_to_text("<ul>\n  <li>A</li>\n  <li>B &amp; C</li>\n</ul>"), true),
               L"- A\n- B & C");
