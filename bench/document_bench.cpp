@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     Rml::SetSystemInterface(&clock);
     Rml::SetRenderInterface(&renderer);
     if (!Rml::Initialise() || !Rml::LoadFontFace("ui/assets/Arimo.ttf") ||
-        !Rml::LoadFontFace("ui/assets/Cinzel.ttf")) {
+        !Rml::LoadFontFace("ui/assets/Cinzel.ttf") || !Rml::LoadFontFace("ui/assets/Arimo-Bold.ttf")) {
         std::fprintf(stderr, "engine or fonts failed to load\n");
         return 1;
     }

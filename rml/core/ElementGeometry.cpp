@@ -7,6 +7,7 @@
 #include "rml/core/ElementImage.h"
 #include "rml/core/GlyphAtlas.h"
 #include "rml/core/RenderInterface.h"
+#include "rml/core/StyleFont.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,9 +144,7 @@ void ElementGeometry::update_text(const Element& element, GlyphAtlas& atlas) {
     const ComputedValues& values = element.GetComputedValues();
     const LayoutBox& box = element.GetLayoutBox();
     TextKey key;
-    key.face = box.runs.empty() ? 0
-                                : GetFontEngine().GetFontFaceHandle(values.font_family, values.font_weight,
-                                                                    values.font_size);
+    key.face = box.runs.empty() ? 0 : font_face_of(GetFontEngine(), values);
     key.colour = values.colour;
     key.letter_spacing = values.letter_spacing;
     key.runs.reserve(box.runs.size());

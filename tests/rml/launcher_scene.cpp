@@ -26,7 +26,8 @@ LauncherScene::LauncherScene(int width, int height, float ratio) : width(width),
     if (!Rml::Initialise())
         throw std::runtime_error("Unable to initialise RmlUi.");
     try {
-        if (!Rml::LoadFontFace("ui/assets/Arimo.ttf") || !Rml::LoadFontFace("ui/assets/Cinzel.ttf"))
+        if (!Rml::LoadFontFace("ui/assets/Arimo.ttf") || !Rml::LoadFontFace("ui/assets/Cinzel.ttf") ||
+            !Rml::LoadFontFace("ui/assets/Arimo-Bold.ttf"))
             throw std::runtime_error("Unable to load the launcher fonts.");
         launcher = Rml::CreateContext("launcher", {width, height});
         if (!launcher)

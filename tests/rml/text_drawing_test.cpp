@@ -1,5 +1,5 @@
 // News articles drawn through the launcher's renderer on the test's X server and read back, for how text is
-// set: marks piled on a letter stay on its line.
+// set: marks piled on a letter stay on its line; bold and italic are faces of their own.
 #include "content/article_text.h"
 #include "rml/core/Context.h"
 #include "rml/core/Element.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,17 @@ protected:
         return inside;
     }
 
+    // How much an element's pixels differ from the colour at its bottom-right corner, its background.
+    long ink_of(const Rml::Element& of) const {
+        const std::vector<Rgba> inside = pixels_of(of);
+        const Rgba background = inside.back();
+        long ink = 0;
+        for (const Rgba& pixel : inside)
+            ink += std::abs(pixel.r - background.r) + std::abs(pixel.g - background.g) +
+                   std::abs(pixel.b - background.b);
+        return ink;
+    }
+
     std::unique_ptr<quorvel_test::GlTestWindow> window;
     std::unique_ptr<rml_test::LauncherScene> scene;
 };
@@ -99,3 +111,31 @@ TEST_F(TextDrawingTest, MarksPiledOnALetterStayOnItsLine) {
 }
 
 } // namespace
+
+TEST_F(TextDrawingTest, BoldAndItalicInTheArticleAreDrawnInTheirOwnFaces) {
+    const std::wstring body = L"Forge your legacy in the ember roads";
+    struct Case {
+        bool bold, italic;
+    };
+    long regular_ink = 0;
+    std::vector<Rgba> regular;
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        quorvel_ui::NewsItem item = article(L"Patch notes", L"Summary", body);
+        if (c.bold || c.italic)
+            item.content_emphasis = {{0, body.size(), c.bold, c.italic}};
+        draw({item});
+        SCOPED_TRACE(std::to_string(c.bold) + std::to_string(c.italic));
+        const long ink = ink_of(element("news-body-0"));
+        if (!c.bold && !c.italic) {
+            regular_ink = ink;
+            regular = pixels_of(element("news-body-0"));
+            ASSERT_GT(ink, 0);
+            continue;
+        }
+        EXPECT_NE(pixels_of(element("news-body-0")), regular);
+        if (c.bold)
+            EXPECT_GT(ink, regular_ink * 5 / 4) << "bold strokes are heavier";
+        else
+            EXPECT_LT(ink, regular_ink * 9 / 8) << "italic is not bold";
+    }
+}
