@@ -4,6 +4,7 @@
 // whose 128 KiB body is one word without spaces, against the same length of spaced words. Each figure is the
 // median of many runs and is printed with its ratio to a baseline measured in the same run (one walk over
 // every element copying its computed values).
+#include "bench/bench_mode.h"
 #include "rml/core/Context.h"
 #include "rml/core/Core.h"
 #include "rml/core/ElementDocument.h"
@@ -122,9 +123,7 @@ double opened_body_ms(Rml::Context& context, Rml::Element& body, const std::stri
 } // namespace
 
 int main(int argc, char** argv) {
-    // The smoke mode, which the tests run, checks that every measurement works with a few runs each.
-    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
-    const auto runs = [smoke](int many) { return smoke ? 3 : many; };
+    const quorvel_bench::BenchMode mode(argc, argv);
     const std::filesystem::path folder = rml_test::make_temporary_folder("document-bench");
     rml_test::copy_launcher_files(folder);
     rml_test::DiskFiles files(folder);
@@ -148,20 +147,20 @@ int main(int argc, char** argv) {
     Rml::Element* title = document->GetElementById("status-title");
 
     std::vector<Rml::ComputedValues> copies;
-    const double baseline = median_ms(runs(201), [&] {
+    const double baseline = median_ms(mode.rounds(201), [&] {
         copies.clear();
         copy_values(*document, copies);
     });
     // Alternating the dp ratio changes every length, so each run restyles and lays out the whole document.
     float ratio = 1;
-    const double full = median_ms(runs(201), [&] {
+    const double full = median_ms(mode.rounds(201), [&] {
         ratio = ratio == 1 ? 1.25f : 1;
         context->SetDensityIndependentPixelRatio(ratio);
         context->Update();
     });
     // Hidden documents are styled but not laid out: the style pass alone.
     document->Hide();
-    const double style_only = median_ms(runs(201), [&] {
+    const double style_only = median_ms(mode.rounds(201), [&] {
         ratio = ratio == 1 ? 1.25f : 1;
         context->SetDensityIndependentPixelRatio(ratio);
         context->Update();
@@ -175,11 +174,11 @@ int main(int argc, char** argv) {
         title->SetClass("error", error);
         context->Update();
     };
-    const double toggle_animating = median_ms(runs(2001), toggle_error);
+    const double toggle_animating = median_ms(mode.rounds(2001), toggle_error);
     // The same with the progress bar at rest, as in every state but the indeterminate one.
     document->GetElementById("fill")->SetClass("indeterminate", false);
     context->Update();
-    const double toggle = median_ms(runs(2001), toggle_error);
+    const double toggle = median_ms(mode.rounds(2001), toggle_error);
 
     // Every text of the document measured at a pixel size it was never set at, each run a new size, so that
     // every word is shaped afresh (opening the size included); then again at the last size, from the kept
@@ -191,7 +190,7 @@ int main(int argc, char** argv) {
     Rml::FontEngine& fonts = Rml::GetFontEngine();
     int size = 40;
     Rml::FontFaceHandle face = 0;
-    const double shaping = median_ms(runs(101), [&] {
+    const double shaping = median_ms(mode.rounds(101), [&] {
         face = fonts.GetFontFaceHandle("Arimo", 400, static_cast<float>(size++));
         words = 0;
         for (const std::string& text : texts) {
@@ -199,7 +198,7 @@ int main(int argc, char** argv) {
             words += widths.size();
         }
     });
-    const double kept = median_ms(runs(2001), [&] {
+    const double kept = median_ms(mode.rounds(2001), [&] {
         for (const std::string& text : texts)
             fonts.GetWordWidths(face, text, 0, widths);
     });
@@ -210,8 +209,8 @@ int main(int argc, char** argv) {
         spaced += "emberhold ";
     spaced.resize(body_bytes);
     Rml::Element* body = document->GetElementById("news-body-0");
-    const double spaced_body = opened_body_ms(*context, *body, spaced, runs(21));
-    const double long_word = opened_body_ms(*context, *body, std::string(body_bytes, 'w'), runs(21));
+    const double spaced_body = opened_body_ms(*context, *body, spaced, mode.rounds(21));
+    const double long_word = opened_body_ms(*context, *body, std::string(body_bytes, 'w'), mode.rounds(21));
 
     std::printf("elements: %zu\n", copies.size());
     std::printf("baseline, one walk copying every element's computed values: %.4f ms\n", baseline);
