@@ -1,5 +1,6 @@
-// Line breaking over measured fragments (rml/core/LineBreaker.h) with a measure that counts its work: a word
-// far longer than a line is cut line by line, and the bytes measured stay proportional to the text.
+// Line breaking over measured fragments (rml/core/LineBreaker.h) with a measure that counts its work: text
+// without spaces breaks where Unicode's line breaking rules allow, a word far longer than a line is cut line
+// by line, and the bytes measured stay proportional to the text.
 #include "rml/core/LineBreaker.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,61 @@ TEST(LineBreaker, ALongWordIsCutLineByLineMeasuringOnlyWhatEachLineHolds) {
         EXPECT_EQ(joined, text);
         EXPECT_LE(counter.bytes, 24 * text.size())
             << "measured bytes grow with the text, not with its square";
+    }
+}
+
+// Each character 7 pixels wide; `|` in the text separates the lines expected, ` ` is a space.
+TEST(LineBreaker, TextWithoutSpacesBreaksWhereUnicodesRulesAllow) {
+    struct Case {
+        const char* text;
+        float width;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87", 28,
+         "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87|\xE4\xB8\xAD\xE6\x96\x87"},
+        // After a Latin word, the Chinese fills the rest of its line.
+        {"Hello \xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87", 63,
+         "Hello \xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD|\xE6\x96\x87"},
+        // Japanese: the full stop never starts a line, so the character before it goes along.
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x80\x82", 21,
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E|\xE3\x81\xAE\xE6\x96\x87|\xE7\xAB\xA0\xE3\x80\x82"},
+        {"well-known words", 40, "well-|known|words"},
+        {"unbreakable text", 40, "unbreakable|text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CountingMeasure counter;
+        const Rml::layout::MeasureText measure = [&counter](const Fragment& f, std::string_view t) {
+            return counter(f, t);
+        };
+        std::vector<Fragment> fragments;
+        const std::string_view text = c.text;
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find(' ', start), text.size());
+            Fragment piece = word(text.substr(start, end - start), 0);
+            piece.width = counter(piece, piece.text);
+            piece.break_word = false;
+            piece.may_break_inside = true;
+            fragments.push_back(piece);
+            if (end < text.size()) {
+                Fragment space = word(" ", counter.advance);
+                space.kind = Fragment::Kind::Space;
+                fragments.push_back(space);
+            }
+            start = end + 1;
+        }
+        std::vector<Line> lines;
+        Rml::layout::break_lines(fragments, c.width, measure, lines);
+        std::string shown;
+        for (const Line& line : lines) {
+            if (!shown.empty())
+                shown += "|";
+            for (std::size_t i = line.begin; i < line.end; ++i)
+                shown += fragments[i].text;
+            EXPECT_FLOAT_EQ(line.width, counter(fragments[line.begin], shown.substr(shown.rfind('|') + 1)));
+        }
+        EXPECT_EQ(shown, c.lines);
     }
 }
 
