@@ -4,6 +4,7 @@
 // waited for. Other users are played by a child process with another uid.
 #include "web/installer_download.h"
 
+#include "tests/support/other_user.h"
 #include "tests/support/time_bounds.h"
 #include "tests/web/web_test_support.h"
 #include "web/partial_download.h"
@@ -12,12 +13,9 @@
 
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quorvel_bootstrap {
@@ -29,6 +27,7 @@ using quorvel_test::http_response;
 using quorvel_test::HttpConnection;
 using quorvel_test::HttpRequest;
 using quorvel_test::message_of;
+using quorvel_test::other_user;
 using quorvel_test::read_file;
 using quorvel_test::TlsTestServer;
 using quorvel_test::write_file;
@@ -37,7 +36,6 @@ constexpr const char* no_failure = "(no failure)";
 constexpr const char* cannot_replace = "Cannot replace the cached installer.";
 constexpr const char* cannot_save = "Cannot save the installer download.";
 constexpr const char* unavailable = "The installer download is unavailable. Please try again later.";
-constexpr uid_t other_user = 65534;
 const std::string precious = "the user's own words";
 
 struct stat status_of(const fs::path& path) {
@@ -89,7 +87,7 @@ protected:
 };
 
 TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
-    const bool root = ::geteuid() == 0;
+    const bool other_users = quorvel_test::can_play_other_user();
     const struct Case {
         const char* name;
         std::function<void(const fs::path& folder, const fs::path& destination)> prepare;
@@ -97,7 +95,7 @@ TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
         const char* message;
         // What must hold afterwards besides the outcome; on success the destination is also checked.
         std::function<void(const fs::path& folder, const fs::path& destination)> check;
-        bool as_root = false; // plays another user's file through chown
+        bool as_other_user = false; // another user's file, made through chown
     } cases[] = {
         {"the user's files named like old leftovers",
          [](const fs::path& f, const fs::path&) {
@@ -190,7 +188,7 @@ TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
     int row = 0;
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
-        if (item.as_root && !root)
+        if (item.as_other_user && !other_users)
             continue;
         const fs::path place = folder.path() / std::to_string(++row);
         fs::create_directory(place);
@@ -215,54 +213,8 @@ TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
     }
 }
 
-// Another local user, played by a child that takes `uid` and holds the lock of `record` until `release` is
-// closed; the lock is held once the constructor returns.
-class OtherUsersLock {
-public:
-    OtherUsersLock(const fs::path& record, uid_t uid) {
-        int ready[2], hold[2];
-        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
-            return;
-        child = ::fork();
-        if (child == 0) {
-            // Only async-signal-safe calls from here: the test process has other threads.
-            ::close(ready[0]);
-            ::close(hold[1]);
-            if (::setgid(uid) != 0 || ::setuid(uid) != 0)
-                ::_exit(1);
-            const int fd = ::open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "l", 1) != 1)
-                ::_exit(1);
-            char end;
-            while (::read(hold[0], &end, 1) > 0) {
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(hold[0]);
-        release = hold[1];
-        char sign = 0;
-        locked = child > 0 && ::read(ready[0], &sign, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~OtherUsersLock() {
-        if (release >= 0)
-            ::close(release);
-        if (child > 0)
-            ::waitpid(child, nullptr, 0);
-    }
-    OtherUsersLock(const OtherUsersLock&) = delete;
-    OtherUsersLock& operator=(const OtherUsersLock&) = delete;
-
-    bool locked = false;
-
-private:
-    pid_t child = -1;
-    int release = -1;
-};
-
 TEST_F(StandingFilesTest, AnotherUsersRecordInASharedFolderIsNeverWaitedFor) {
-    if (::geteuid() != 0)
+    if (!quorvel_test::can_play_other_user())
         GTEST_SKIP() << "playing another user needs root";
     // A folder like /tmp: anybody may add files, only their owner may remove them.
     const fs::path shared = folder.path() / "shared";
@@ -272,8 +224,8 @@ TEST_F(StandingFilesTest, AnotherUsersRecordInASharedFolderIsNeverWaitedFor) {
     const fs::path destination = shared / "check.pkg";
     const fs::path record = quorvel_ui::download_files(destination).record;
     {
-        const OtherUsersLock other(record, other_user);
-        ASSERT_TRUE(other.locked);
+        const quorvel_test::OtherUsersLock other(record);
+        ASSERT_TRUE(other.locked());
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(attempt(destination), cannot_save);
         EXPECT_LT(std::chrono::steady_clock::now() - start, quorvel_test::scaled(std::chrono::seconds(2)));
