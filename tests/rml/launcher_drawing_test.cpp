@@ -23,6 +23,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -591,6 +592,58 @@ TEST_P(LauncherDrawingTest, StackingFollowsZIndexThenPositionedAfterTheFlow) {
 
 // The footer in each state the window shows, through the window's own presenters, at the default size, at the
 // smallest window (whose height shrinks the dp ratio) and at twice the ratio.
+// What the presenters show in the footer through the road of an installation, and the folder panel (which
+// takes the footer's room for the space line, as it shows none).
+struct FooterState {
+    const char* name;
+    std::function<void(quorvel_ui::Window::Impl&)> apply;
+    bool folder_panel = false;
+};
+
+std::vector<FooterState> footer_states() {
+    using quorvel_ui::Status;
+    using quorvel_ui::StatusKind;
+    using Impl = quorvel_ui::Window::Impl;
+    const std::wstring estimate =
+        L"Download: about 12.9 GB. Allow around 88.8 GB free to install, and 188.8 GB "
+        L"free for future updates (estimated).";
+    const auto show = [](Status status) { return [status](Impl& window) { window.status(status); }; };
+    return {
+        {"as loaded", [](Impl&) {}},
+        {"starting", show({StatusKind::Checking, L"Preparing your adventure", L"Please wait...", -1, L""})},
+        {"offered",
+         show({StatusKind::ReadyToInstall, L"Begin your adventure",
+               L"Select Install to download the game. macOS Installer will guide you through installation.",
+               0, estimate})},
+        {"download begun", show({StatusKind::Downloading, L"Your adventure is on its way",
+                                 L"Downloading the Tessaryn installer...", 0, estimate})},
+        {"downloading", show({StatusKind::Downloading, L"Your adventure is on its way",
+                              L"Downloading the Tessaryn installer...", 100,
+                              L"1.4 GB of 1.5 GB \u00b7 24.1 MB/s \u00b7 about 1 min left"})},
+        {"checking the download",
+         show({StatusKind::Checking, L"Checking your download", L"Verifying installer files...", -1, L""})},
+        {"installing",
+         show({StatusKind::Installing, L"Ready to install",
+               L"Opening macOS Installer. Follow its instructions to finish installation.", -1, L""})},
+        {"not finished",
+         show({StatusKind::ReadyToInstall, L"Installation is not finished",
+               L"Select Install to reopen the installer, or close this window and continue later.", 0,
+               estimate})},
+        {"failed",
+         show({StatusKind::Failed, L"Unable to continue",
+               L"The installer failed its integrity check. Select Retry to download a fresh copy.", 0, L""})},
+        {"ready to play", show({StatusKind::ReadyToPlay, L"Ready to play", L"Your adventure awaits.", -1, L""})},
+        {"folder panel",
+         [](Impl& window) {
+             window.show_installation({L"/home/player/Games/Tessaryn", L"The folder cannot be created.",
+                                       12'000'000'000, 3'000'000'000, true});
+         },
+         true},
+        {"welcome back", show({StatusKind::Opening, L"Welcome back to Quorvel",
+                               L"Opening your launcher to check for updates...", -1, L""})},
+    };
+}
+
 class FooterTest : public LauncherDrawingTest {
 protected:
     void SetUp() override {
@@ -614,49 +667,9 @@ protected:
 };
 
 TEST_P(FooterTest, EveryFooterLineAndTheFolderPanelFitTheWindowInEveryState) {
-    using quorvel_ui::Status;
-    using quorvel_ui::StatusKind;
-    using Impl = quorvel_ui::Window::Impl;
-    const std::wstring estimate =
-        L"Download: about 12.9 GB. Allow around 88.8 GB free to install, and 188.8 GB "
-        L"free for future updates (estimated).";
-    const auto show = [](Status status) { return [status](Impl& window) { window.status(status); }; };
-    const struct {
-        const char* name;
-        std::function<void(Impl&)> apply;
-    } states[] = {
-        {"as loaded", [](Impl&) {}},
-        {"starting", show({StatusKind::Checking, L"Preparing your adventure", L"Please wait...", -1, L""})},
-        {"offered",
-         show({StatusKind::ReadyToInstall, L"Begin your adventure",
-               L"Select Install to download the game. macOS Installer will guide you through installation.",
-               0, estimate})},
-        {"download begun", show({StatusKind::Downloading, L"Your adventure is on its way",
-                                 L"Downloading the Tessaryn installer...", 0, estimate})},
-        {"downloading", show({StatusKind::Downloading, L"Your adventure is on its way",
-                              L"Downloading the Tessaryn installer...", 100,
-                              L"1.4 GB of 1.5 GB \u00b7 24.1 MB/s \u00b7 about 1 min left"})},
-        {"installing",
-         show({StatusKind::Installing, L"Ready to install",
-               L"Opening macOS Installer. Follow its instructions to finish installation.", -1, L""})},
-        {"not finished",
-         show({StatusKind::ReadyToInstall, L"Installation is not finished",
-               L"Select Install to reopen the installer, or close this window and continue later.", 0,
-               estimate})},
-        {"failed",
-         show({StatusKind::Failed, L"Unable to continue",
-               L"The installer failed its integrity check. Select Retry to download a fresh copy.", 0, L""})},
-        {"folder panel",
-         [](Impl& window) {
-             window.show_installation({L"/home/player/Games/Tessaryn", L"The folder cannot be created.",
-                                       12'000'000'000, 3'000'000'000, true});
-         }},
-        {"welcome back", show({StatusKind::Opening, L"Welcome back to Quorvel",
-                               L"Opening your launcher to check for updates...", -1, L""})},
-    };
     const float height = static_cast<float>(GetParam().height);
-    const float margin = dp(18);
-    for (const auto& state : states) {
+    const float margin = dp(14);
+    for (const FooterState& state : footer_states()) {
         SCOPED_TRACE(state.name);
         state.apply(impl);
         scene->draw();
@@ -685,6 +698,64 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FooterTest,
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);
                          });
+
+// Where the footer, the status title, the action button and the news panel's lower edge lie, in dp from the
+// window's edges they hang from: the same in every state at each size, and the footer as high at every size.
+TEST(FooterLayout, HoldsStillThroughEveryStateAtEverySize) {
+    struct Placement {
+        float footer_top, footer_height, title_left, title_top, play_left, play_top, play_width, play_height,
+            content_bottom;
+    };
+    std::optional<float> footer_height;
+    for (const FrameSize size : {FrameSize{800, 600, 1}, FrameSize{720, 560, 560 / 600.0f}, FrameSize{1600, 1200, 2}}) {
+        SCOPED_TRACE(testing::PrintToString(size));
+        quorvel_test::GlTestWindow window(size.width, size.height);
+        rml_test::LauncherScene scene(size.width, size.height, size.ratio);
+        quorvel_ui::Window owner{L"", true, L""};
+        quorvel_ui::Window::Impl& impl = owner.implementation();
+        impl.document = &scene.document();
+        impl.context = &scene.context();
+        impl.text("version", L"TESSARYN \u00b7 INSTALLER");
+        const auto box = [&](const char* id) { return scene.document().GetElementById(id)->GetLayoutBox(); };
+        const float width = static_cast<float>(size.width), height = static_cast<float>(size.height);
+        std::optional<Placement> first;
+        for (const FooterState& state : footer_states()) {
+            if (state.folder_panel)
+                continue;
+            SCOPED_TRACE(state.name);
+            state.apply(impl);
+            scene.draw();
+            const Rml::LayoutBox footer = box("footer"), title = box("status-title"), play = box("play"),
+                                 content = box("content");
+            const Placement placement{(height - footer.position.y) / size.ratio,
+                                      footer.size.y / size.ratio,
+                                      title.position.x / size.ratio,
+                                      (height - title.position.y) / size.ratio,
+                                      (width - play.position.x) / size.ratio,
+                                      (height - play.position.y) / size.ratio,
+                                      play.size.x / size.ratio,
+                                      play.size.y / size.ratio,
+                                      (height - content.position.y - content.size.y) / size.ratio};
+            if (!first)
+                first = placement;
+            if (!footer_height)
+                footer_height = placement.footer_height;
+            EXPECT_NEAR(placement.footer_height, *footer_height, 0.01f);
+            const float tolerance = 0.01f / size.ratio;
+            EXPECT_NEAR(placement.footer_top, first->footer_top, tolerance);
+            EXPECT_NEAR(placement.footer_height, first->footer_height, tolerance);
+            EXPECT_NEAR(placement.title_left, first->title_left, tolerance);
+            EXPECT_NEAR(placement.title_top, first->title_top, tolerance);
+            EXPECT_NEAR(placement.play_left, first->play_left, tolerance);
+            EXPECT_NEAR(placement.play_top, first->play_top, tolerance);
+            EXPECT_NEAR(placement.play_width, first->play_width, tolerance);
+            EXPECT_NEAR(placement.play_height, first->play_height, tolerance);
+            EXPECT_NEAR(placement.content_bottom, first->content_bottom, tolerance);
+        }
+        impl.document = nullptr;
+        impl.context = nullptr;
+    }
+}
 
 // Black text on white in a document of its own, in place of the launcher's: each line a div at a fractional
 // position, so that only the engine's own placement puts glyphs on whole pixels.

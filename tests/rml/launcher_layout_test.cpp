@@ -106,7 +106,7 @@ TEST_F(LauncherLayoutTest, TheRegionsStackAsTheThemeDescribes) {
         EXPECT_EQ(play.size, (Rml::Vector2f{200 * dp, 52 * dp}));
         EXPECT_FLOAT_EQ(right(play), width - 24 * dp);
         EXPECT_FLOAT_EQ(right(footer), width - 24 * dp);
-        EXPECT_FLOAT_EQ(bottom(footer), height - 18 * dp);
+        EXPECT_FLOAT_EQ(bottom(footer), height - 14 * dp);
         EXPECT_GE(play.position.y, footer.position.y + 15 * dp);
 
         const LayoutBox& content = box("content");

@@ -98,6 +98,7 @@ TEST_F(PresenterTest, ChoosingAFolderSwapsTheNewsForTheInstallationPanel) {
     impl.status(with(StatusKind::ChooseFolder, 0));
     EXPECT_EQ(display("install-panel"), Rml::Display::Block);
     EXPECT_TRUE(at("content").IsClassSet("installation"));
+    EXPECT_TRUE(at("footer").IsClassSet("installation"));
     EXPECT_EQ(style("content").overflow_y, Rml::Overflow::Hidden);
     for (const char* id : {"news-heading", "news", "news-footer"})
         EXPECT_EQ(display(id), Rml::Display::None) << id;
@@ -105,6 +106,7 @@ TEST_F(PresenterTest, ChoosingAFolderSwapsTheNewsForTheInstallationPanel) {
     impl.status(with(StatusKind::ReadyToInstall, 0));
     EXPECT_EQ(display("install-panel"), Rml::Display::None);
     EXPECT_FALSE(at("content").IsClassSet("installation"));
+    EXPECT_FALSE(at("footer").IsClassSet("installation"));
     for (const char* id : {"news-heading", "news", "news-footer"})
         EXPECT_EQ(display(id), Rml::Display::Block) << id;
 }
