@@ -132,7 +132,8 @@ TEST_F(LauncherLayoutTest, TheHeroPictureCoversTheWidthAtAnySizeAroundTheSameMid
     const struct {
         int width, height;
         float ratio;
-    } sizes[] = {{720, 560, 1}, {800, 600, 1}, {1100, 700, 1}, {1920, 1200, 1}, {1600, 1200, 2}, {3000, 1400, 2}};
+    } sizes[] = {{720, 560, 1},   {800, 600, 1},   {1100, 700, 1},
+                 {1920, 1200, 1}, {1600, 1200, 2}, {3000, 1400, 2}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
         open({size.width, size.height}, size.ratio);
