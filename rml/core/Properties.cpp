@@ -103,6 +103,7 @@ const std::array<Definition, property_count> definitions = {{
     {"font-family", PropertyId::FontFamily, Kind::Text, 0, no_keywords, true},
     {"font-size", PropertyId::FontSize, Kind::Length, 0, no_keywords, true},
     {"font-weight", PropertyId::FontWeight, Kind::FontWeight, 0, no_keywords, true},
+    {"font-style", PropertyId::FontStyle, Kind::Keyword, 0, {"normal", "italic"}, true},
     {"letter-spacing", PropertyId::LetterSpacing, Kind::Length, Negative | NormalZero, no_keywords, true},
     {"line-height", PropertyId::LineHeight, Kind::LineHeight, 0, no_keywords, true},
     {"text-align", PropertyId::TextAlign, Kind::Keyword, 0, {"left", "right", "center", "justify"}, true},
@@ -472,7 +473,8 @@ bool parse_sides(std::string_view text, PropertyId top, std::vector<Declaration>
 // border, border-top, ..., outline: a width and / or a colour in any order; style keywords are accepted and
 // ignored (every border and outline is drawn solid). Each of `sides` names the width and the colour property
 // that the value sets.
-bool parse_width_and_colour(std::string_view text, std::initializer_list<std::pair<PropertyId, PropertyId>> sides,
+bool parse_width_and_colour(std::string_view text,
+                            std::initializer_list<std::pair<PropertyId, PropertyId>> sides,
                             std::vector<Declaration>& out) {
     std::vector<std::string_view> parts;
     if (!split(text, ' ', parts) || parts.empty() || parts.size() > 3)
