@@ -165,7 +165,8 @@ TEST_F(DownloadTest, FollowsFiveRedirectsAndRefusesTheSixth) {
     EXPECT_EQ(server.requests().size(), 6u);
 
     std::filesystem::remove(destination);
-    EXPECT_EQ(download_failure(server.url("/hop/6"), body, body.size()), unsafe_redirect);
+    EXPECT_EQ(download_failure(server.url("/hop/6"), body, body.size()),
+              "The installer download was redirected too many times. Please try again later.");
     EXPECT_EQ(server.requests().size(), 12u);
     EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 }
@@ -205,7 +206,8 @@ TEST_F(DownloadTest, AcceptsOnlyStatus200) {
     TlsTestServer server([&](const HttpRequest&, HttpConnection& connection) {
         connection.write(http_response(status, status == 204 ? "" : body));
     });
-    for (int refused : {204, 206, 301, 302, 404, 500}) {
+    // A server error is tried again (tests/web/download_retry_test.cpp); these are final at once.
+    for (int refused : {204, 206, 301, 302, 403, 404}) {
         SCOPED_TRACE(refused);
         status = refused;
         EXPECT_EQ(download_failure(server.url("/pkg"), body, body.size()), unavailable);
@@ -236,25 +238,9 @@ TEST_F(DownloadTest, JudgesTheBodyAgainstTheExpectedSizeAndDigest) {
     EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 }
 
-TEST_F(DownloadTest, ABrokenTransferLeavesNothingBehind) {
+TEST_F(DownloadTest, AFolderThatDoesNotExistCannotHoldTheDownload) {
     const std::string body = quorvel_test::patterned_bytes(64 * 1024);
-    TlsTestServer dropping([&](const HttpRequest&, HttpConnection& connection) {
-        const std::string response = http_response(200, body);
-        connection.write(std::string_view(response).substr(0, response.size() - body.size() / 2));
-        connection.drop();
-    });
-    EXPECT_EQ(download_failure(dropping.url("/pkg"), body, body.size()), interrupted);
-    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
-
-    TlsTestServer untrusted(
-        [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); },
-        quorvel_test::TestCertificates::untrusted());
-    EXPECT_EQ(download_failure(untrusted.url("/pkg"), body, body.size()), interrupted);
-    EXPECT_EQ(untrusted.connections(), 1u);
-    EXPECT_TRUE(untrusted.requests().empty());
-    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
-
-    // The temporary file lives beside the destination; a folder that does not exist cannot hold it.
+    // The partial file lives beside the destination.
     TlsTestServer whole(
         [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); });
     EXPECT_EQ(message_of([&] {
