@@ -214,26 +214,21 @@ TEST_F(RetryTest, AContinuationWithoutValidatorsThatFailsTheDigestStartsOnceMore
 }
 
 TEST_F(RetryTest, CausesThatRetryingCannotMendSayWhatIsWrong) {
-    // A network's sign-in page answers for every host with a certificate of its own.
-    TlsTestServer portal([](const HttpRequest&, HttpConnection& connection) {
-        connection.write(http_response(200, "sign in"));
-    },
-                         quorvel_test::TestCertificates::untrusted());
-    const struct Case {
-        const char* name;
-        std::string address;
-        const char* message;
-    } cases[] = {
-        {"a certificate nobody vouches for", portal.url("/pkg"), untrusted},
-    };
-    for (const auto& item : cases) {
-        SCOPED_TRACE(item.name);
+    // A server the client must not believe, at once and without a request: signed by an authority it does
+    // not trust (as a network's sign-in page answers for every host), or by the trusted one for another host.
+    for (const auto* certificates :
+         {&quorvel_test::TestCertificates::untrusted(), &quorvel_test::TestCertificates::for_another_host()}) {
+        SCOPED_TRACE(certificates->certificate_file);
+        TlsTestServer impostor(
+            [](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, "x")); },
+            *certificates);
         const auto start = Clock::now();
-        EXPECT_EQ(attempt(item.address, body), item.message);
+        EXPECT_EQ(attempt(impostor.url("/pkg"), body), untrusted);
         EXPECT_LT(Clock::now() - start, quorvel_test::scaled(std::chrono::seconds(1)));
+        EXPECT_EQ(impostor.connections(), 1u);
+        EXPECT_TRUE(impostor.requests().empty());
         EXPECT_TRUE(entries().empty());
     }
-    EXPECT_EQ(portal.connections(), 1u);
 }
 
 // A small file system of its own; only root may mount one.
