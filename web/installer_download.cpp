@@ -254,7 +254,7 @@ public:
         if (line_due)
             shown_line = line.update(now, total);
         shown_percent = percent;
-        show(shown_line);
+        show(shown_line, false);
         return true;
     }
 
@@ -267,12 +267,16 @@ public:
             if (stop_requested())
                 return false;
             const auto left = until - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero())
+            if (left <= std::chrono::steady_clock::duration::zero()) {
+                // Transferring again, the window is busy in earnest.
+                if (shown_seconds >= 0)
+                    show(shown_line, false);
                 return true;
+            }
             const auto seconds = std::chrono::ceil<std::chrono::seconds>(left).count();
             if (seconds != shown_seconds) {
                 shown_seconds = seconds;
-                show(waiting_line(cause, seconds));
+                show(waiting_line(cause, seconds), true);
             }
             std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
                 left, std::chrono::milliseconds(50)));
@@ -289,10 +293,14 @@ public:
     bool stop_requested() const { return (ui && ui->stopping()) || (hooks.stop && hooks.stop()); }
 
 private:
-    void show(const std::wstring& space) {
+    // `closable` while the download only waits.
+    void show(const std::wstring& space, bool closable) {
         const std::int32_t percent = std::max(shown_percent, 0);
-        if (ui)
-            ui->publish(downloading_status(percent, space));
+        if (ui) {
+            auto status = downloading_status(percent, space);
+            status.closable = closable;
+            ui->publish(std::move(status));
+        }
         if (hooks.progress)
             hooks.progress(percent, space);
     }
