@@ -1,7 +1,8 @@
 // Tests of a download that mends itself (web/installer_download.h, web/retry_schedule.h) against real HTTPS
 // servers on loopback: failures that continuing mends are tried again in the same run, a spent budget ends
 // with its cause's message, a continuation no validator vouched for gets one fresh start when the digest
-// disagrees, the causes that retrying cannot mend say what is wrong, and a full disk says how much is needed.
+// disagrees, mirrors take over from a failing host, the causes that retrying cannot mend say what is wrong,
+// and a full disk says how much is needed.
 #include "web/installer_download.h"
 
 #include "tests/support/time_bounds.h"
@@ -57,9 +58,11 @@ protected:
         behaviour(request, connection, served++);
     }};
 
-    std::string attempt(const std::string& address, const std::string& expected) {
+    std::string attempt(const std::string& address, const std::string& expected,
+                        const std::vector<std::string>& mirrors = {}) {
         return message_of([&] {
-            download(address, quorvel_test::sha256_hex(expected), expected.size(), destination, nullptr);
+            download(address, quorvel_test::sha256_hex(expected), expected.size(), destination, nullptr, {},
+                     mirrors);
         });
     }
 
@@ -209,6 +212,63 @@ TEST_F(RetryTest, AContinuationWithoutValidatorsThatFailsTheDigestStartsOnceMore
             EXPECT_TRUE(entries().empty());
         }
         server.wait_until_idle();
+        std::filesystem::remove(destination);
+    }
+}
+
+TEST_F(RetryTest, AMirrorTakesOverWhereAHostFailsAndContinuesItsPartialFile) {
+    // A minute of silence scaled to 1.2 s.
+    quorvel_ui::test_seam::settings().time_scale = 0.02;
+    TlsTestServer mirror([&](const HttpRequest& request, HttpConnection& connection) {
+        connection.write(file_response(request, {body, "\"m1\""}));
+    });
+    std::string nobody_listens;
+    {
+        TlsTestServer gone([](const HttpRequest&, HttpConnection&) {});
+        nobody_listens = gone.url("/pkg");
+    }
+    const struct Case {
+        const char* name;
+        std::string primary;
+        Behaviour behaviour;
+        // Where the mirror's request starts (npos: no Range).
+        std::size_t range_from;
+    } cases[] = {
+        {"the primary refuses connections", nobody_listens, {}, std::string::npos},
+        {"the primary answers 503", server.url("/pkg"),
+         [](const HttpRequest&, HttpConnection& connection, std::size_t) {
+             connection.write(http_response(503, "busy"));
+         },
+         std::string::npos},
+        {"the primary has no such file", server.url("/pkg"),
+         [](const HttpRequest&, HttpConnection& connection, std::size_t) {
+             connection.write(http_response(404, "no"));
+         },
+         std::string::npos},
+        {"the primary stalls half-way", server.url("/pkg"),
+         [&](const HttpRequest& request, HttpConnection& connection, std::size_t) {
+             connection.write(head_and(file_response(request, {body, "\"p1\""}), half));
+             connection.wait_for_stop(std::chrono::seconds(20));
+         },
+         half},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        behaviour = item.behaviour;
+        const auto before = mirror.requests().size();
+        EXPECT_EQ(attempt(item.primary, body, {mirror.url("/mirrored/pkg")}), no_failure);
+        EXPECT_EQ(quorvel_test::read_file(destination), body);
+        EXPECT_EQ(entries(), std::vector<std::string>{"Tessaryn.pkg"});
+        const auto requests = mirror.requests();
+        ASSERT_EQ(requests.size() - before, 1u);
+        EXPECT_EQ(requests.back().target, "/mirrored/pkg");
+        if (item.range_from == std::string::npos) {
+            EXPECT_EQ(requests.back().headers.count("range"), 0u);
+        } else {
+            // The validator belongs to the primary: the mirror is asked for the rest with Range alone.
+            EXPECT_EQ(requests.back().headers.at("range"), "bytes=" + std::to_string(item.range_from) + "-");
+            EXPECT_EQ(requests.back().headers.count("if-range"), 0u);
+        }
         std::filesystem::remove(destination);
     }
 }
