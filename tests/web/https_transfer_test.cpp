@@ -1,6 +1,6 @@
 // Tests of what every HTTPS transfer shares (web/https_transfer.h) that the download and website tests cannot
-// see, since their own address rules refuse such addresses first: the transfer itself speaks HTTPS only and
-// never sends the user's stored credentials.
+// see, since their own rules act first: the transfer itself speaks HTTPS only, hands every redirect to its
+// owner instead of following it, and never sends the user's stored credentials.
 #include "web/https_transfer.h"
 
 #include "tests/platform/bundle_fixture.h"
@@ -61,8 +61,11 @@ private:
 class HttpsTransferTest : public ::testing::Test {
 protected:
     quorvel_test::SeamSettings seam;
-    TlsTestServer server{[](const HttpRequest&, HttpConnection& connection) {
-        connection.write(http_response(200, "page"));
+    TlsTestServer server{[this](const HttpRequest& request, HttpConnection& connection) {
+        if (request.target == "/moved")
+            connection.write(http_response(302, "moved", {"Location: " + server.url("/page")}));
+        else
+            connection.write(http_response(200, "page"));
     }};
     HttpsTransfer transfer{TransferSettings{"QuorvelBootstrap test", {}, 5, 30, 0}};
 
@@ -85,6 +88,17 @@ TEST_F(HttpsTransferTest, SpeaksHttpsOnlyAndContactsNothingElse) {
     CollectedResponse response;
     EXPECT_TRUE(transfer.perform(server.url("/page"), response));
     EXPECT_EQ(response.body, "page");
+}
+
+TEST_F(HttpsTransferTest, HandsARedirectToItsOwnerWithoutFollowingIt) {
+    CollectedResponse response;
+    EXPECT_TRUE(transfer.perform(server.url("/moved"), response));
+    ASSERT_TRUE(response.head);
+    EXPECT_EQ(response.head->status, 302);
+    EXPECT_EQ(response.head->location, server.url("/page"));
+    EXPECT_EQ(response.body, "moved");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target, "/moved");
 }
 
 TEST_F(HttpsTransferTest, NeverSendsTheCredentialsOfTheUsersNetrc) {
