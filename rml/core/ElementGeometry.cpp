@@ -161,21 +161,27 @@ void ElementGeometry::update_text(const Element& element, GlyphAtlas& atlas) {
 
     FontEngine& fonts = GetFontEngine();
     const ColourbPremultiplied colour = premultiply(text_key.colour);
-    // Each run starts on a whole pixel from the text node's rounded position, and shaped text advances by
-    // whole pixels, so glyphs stay crisp and alike.
+    // The geometry is drawn at the text node's rounded position. Each glyph stands on the nearest phase of
+    // its place along the line and its quad on whole pixels, which the phase's own bitmap fills in; the
+    // baseline lies on a whole pixel, so horizontal stems stay as crisp as hinting made them.
     const Vector2f origin_fraction = box.position - rounded(box.position);
     std::map<int, BoxGeometry> pages;
     std::vector<ShapedGlyph> glyphs;
     for (const RunKey& run : text_key.runs) {
-        const Vector2f start = rounded(run.offset + origin_fraction);
+        const Vector2f start = run.offset + origin_fraction;
+        const float baseline = std::round(start.y);
         glyphs.clear();
         fonts.ShapeText(text_key.face, run.text, text_key.letter_spacing, glyphs);
         for (const ShapedGlyph& shaped : glyphs) {
-            const AtlasGlyph& glyph = atlas.glyph(shaped.glyph);
+            const float place = std::round((start.x + shaped.pen.x) * glyph_phases);
+            const float whole = std::floor(place / glyph_phases);
+            const AtlasGlyph& glyph =
+                atlas.glyph(shaped.glyph, static_cast<int>(place - whole * glyph_phases));
             if (!glyph.drawable)
                 continue;
-            const Vector2f top_left{start.x + static_cast<float>(shaped.pen.x + glyph.bearing.x),
-                                    start.y - static_cast<float>(shaped.pen.y + glyph.bearing.y)};
+            const Vector2f top_left{whole + static_cast<float>(glyph.bearing.x),
+                                    baseline - std::round(shaped.pen.y) -
+                                        static_cast<float>(glyph.bearing.y)};
             const Vector2f size{static_cast<float>(glyph.dimensions.x),
                                 static_cast<float>(glyph.dimensions.y)};
             add_quad(pages[glyph.page], top_left, top_left + size, glyph.tex_min, glyph.tex_max, colour);
