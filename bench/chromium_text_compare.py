@@ -6,9 +6,10 @@ letter-spacing and line heights, at dp ratios 1, 1.5 and 2 (Chromium's device sc
 ratio, the mean and largest difference of single-line widths, whether paragraphs break into the same lines,
 and the difference of each face's baselines, in device pixels. Not run by ctest: it needs Debian's
 `chromium`. Exits 1 when a figure misses its target (widths within 1 % on average and 2.5 % at most, the
-same line breaks, baselines within 1 px).
+same line breaks, baselines within 1 px). With --smoke it sets the engine's side alone and checks that every
+case was set, without Chromium (a test of the test build runs it so).
 
-    bench/chromium_text_compare.py BUILD_FOLDER [--chromium PATH] [--verbose]
+    bench/chromium_text_compare.py BUILD_FOLDER [--chromium PATH] [--verbose] [--smoke]
 """
 import argparse
 import html
@@ -73,7 +74,8 @@ BASELINES = [
 
 
 def css_length(value, unit):
-    return value if isinstance(value, str) and not value.endswith("dp") else f"{value.rstrip('dp') if isinstance(value, str) else value}{unit}"
+    """A line height as written in the tables ("normal", "1.3", "35dp"), in dp for the engine or px for Chromium."""
+    return value[:-2] + unit if value.endswith("dp") else value
 
 
 def declarations(family, size, spacing, height, width, unit):
@@ -176,6 +178,17 @@ def chromium_lines(chromium, ratio):
     return measured
 
 
+def smoke(build):
+    for ratio in RATIOS:
+        ours = engine_lines(build, ratio)
+        missing = [id_ for id_, *_ in cases() if not ours.get(id_)]
+        if missing:
+            print(f"ratio {ratio}: the engine set no lines for {', '.join(missing)}")
+            return False
+        print(f"ratio {ratio}: every case set, {sum(len(lines) for lines in ours.values())} lines")
+    return True
+
+
 def compare(build, chromium, verbose):
     met = True
     for ratio in RATIOS:
@@ -219,7 +232,10 @@ def main():
     parser.add_argument("build", type=pathlib.Path, help="build folder holding bench/text_layout_probe")
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--verbose", action="store_true")
+    parser.add_argument("--smoke", action="store_true", help="the engine's side only, without Chromium")
     arguments = parser.parse_args()
+    if arguments.smoke:
+        return 0 if smoke(arguments.build.resolve()) else 1
     return 0 if compare(arguments.build.resolve(), arguments.chromium, arguments.verbose) else 1
 
 
