@@ -155,24 +155,28 @@ class DefaultBuild(unittest.TestCase):
                                       capture_output=True, text=True)
                 return done.returncode, done.stderr
 
+            def entry_lines():
+                with open(entry) as file:
+                    return file.read().splitlines()
+
             self.assertEqual(register(), (0, ""))
-            with open(entry) as file:
-                lines = file.read().splitlines()
             # One quoted argument: $ escaped for the quoting, then its backslash for the string; % doubled.
             self.assertIn('Exec="%s/Games \\\\$HOME 100%%%%/TessarynBootstrap.app/Contents/MacOS/QuorvelBootstrap"'
-                          % folder, lines)
-            self.assertIn("Icon=%s/Resources/com.brevant.tessaryn.bootstrap.png" % contents, lines)
+                          % folder, entry_lines())
             self.assertEqual(os.listdir(os.path.dirname(entry)), [ENTRY])
 
-            # Its own entry it replaces and removes; one it did not write it leaves as it was.
+            # Its own entry it replaces (the bundle moved) and removes; one it did not write it leaves as it was.
+            os.rename(games, os.path.join(folder, "Moved"))
+            contents = os.path.join(folder, "Moved", "TessarynBootstrap.app", "Contents")
             self.assertEqual(register(), (0, ""))
+            self.assertIn("Icon=%s/Resources/com.brevant.tessaryn.bootstrap.png" % contents, entry_lines())
             self.assertEqual(register("--remove"), (0, ""))
             self.assertFalse(os.path.exists(entry))
             with open(entry, "w") as file:
                 file.write("[Desktop Entry]\nName=Someone else's\n")
             for arguments in ((), ("--remove",)):
-                status, message = register(*arguments)
-                self.assertEqual((status, message), (1, f"register: {entry} was not written by this step; leaving it\n"))
+                self.assertEqual(register(*arguments),
+                                 (1, f"register: {entry} was not written by this step; leaving it\n"))
                 with open(entry) as file:
                     self.assertEqual(file.read(), "[Desktop Entry]\nName=Someone else's\n")
             os.remove(entry)
