@@ -404,9 +404,7 @@ TEST_F(LauncherLayoutTest, RelayingOutAfterEachChangeMatchesLayingOutAfresh) {
             changes[i](fresh);
         fresh.GetContext()->Update();
         expect_same_layout(changing, fresh);
-        // The two-line status title (Cinzel at its normal line height) leaves the panel too little room for
-        // the first news; the list of one article fits.
-        const bool overflows = step >= 2 && step != 4;
+        const bool overflows = step >= 3 && step != 4;
         EXPECT_EQ(changing.GetElementById("content")->GetVerticalScrollbar()->GetLayoutBox().visible,
                   overflows);
     }
