@@ -1,8 +1,9 @@
 // Style and layout cost of the launcher document holding 50 articles, over real files: a full restyle and
 // layout, and a class toggle on the status title followed by the update; and the cost of shaping the
-// document's text, afresh and from the shapes the font engine keeps. Each figure is the median of many runs
-// and is printed with its ratio to a baseline measured in the same run (one walk over every element copying
-// its computed values).
+// document's text, afresh and from the shapes the font engine keeps; and the layout of an opened article
+// whose 128 KiB body is one word without spaces, against the same length of spaced words. Each figure is the
+// median of many runs and is printed with its ratio to a baseline measured in the same run (one walk over
+// every element copying its computed values).
 #include "bench/bench_mode.h"
 #include "rml/core/Context.h"
 #include "rml/core/Core.h"
@@ -102,6 +103,23 @@ void copy_values(const Rml::Element& element, std::vector<Rml::ComputedValues>& 
         copy_values(*element.GetChild(i), out);
 }
 
+// The article body opened with `text` in it, then restyled and laid out at alternating dp ratios.
+double opened_body_ms(Rml::Context& context, Rml::Element& body, const std::string& text, int runs) {
+    body.SetInnerRML(text);
+    body.SetProperty("display", "block");
+    context.Update();
+    float ratio = 1;
+    const double time = median_ms(runs, [&] {
+        ratio = ratio == 1 ? 1.25f : 1;
+        context.SetDensityIndependentPixelRatio(ratio);
+        context.Update();
+    });
+    body.SetProperty("display", "none");
+    context.SetDensityIndependentPixelRatio(1);
+    context.Update();
+    return time;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -115,7 +133,7 @@ int main(int argc, char** argv) {
     Rml::SetSystemInterface(&clock);
     Rml::SetRenderInterface(&renderer);
     if (!Rml::Initialise() || !Rml::LoadFontFace("ui/assets/Arimo.ttf") ||
-        !Rml::LoadFontFace("ui/assets/Cinzel.ttf")) {
+        !Rml::LoadFontFace("ui/assets/Cinzel.ttf") || !Rml::LoadFontFace("ui/assets/Arimo-Bold.ttf")) {
         std::fprintf(stderr, "engine or fonts failed to load\n");
         return 1;
     }
@@ -185,6 +203,15 @@ int main(int argc, char** argv) {
             fonts.GetWordWidths(face, text, 0, widths);
     });
 
+    constexpr std::size_t body_bytes = 128 * 1024;
+    std::string spaced;
+    while (spaced.size() < body_bytes)
+        spaced += "emberhold ";
+    spaced.resize(body_bytes);
+    Rml::Element* body = document->GetElementById("news-body-0");
+    const double spaced_body = opened_body_ms(*context, *body, spaced, mode.rounds(21));
+    const double long_word = opened_body_ms(*context, *body, std::string(body_bytes, 'w'), mode.rounds(21));
+
     std::printf("elements: %zu\n", copies.size());
     std::printf("baseline, one walk copying every element's computed values: %.4f ms\n", baseline);
     std::printf("full style and layout (target <= 1 ms): %.4f ms (%.1f x baseline)\n", full, full / baseline);
@@ -198,6 +225,11 @@ int main(int argc, char** argv) {
     std::printf("shaping the document's %zu texts (%zu words) afresh: %.4f ms (%.1f x baseline)\n",
                 texts.size(), words, shaping, shaping / baseline);
     std::printf("the same from the kept shapes: %.4f ms (%.1f x baseline)\n", kept, kept / baseline);
+    std::printf("an opened article of 128 KiB of spaced words, style and layout: %.4f ms\n", spaced_body);
+    std::printf(
+        "the same length as one word without spaces (target <= 3 x spaced words): %.4f ms (%.2f x spaced "
+        "words)\n",
+        long_word, long_word / spaced_body);
     Rml::Shutdown();
     std::filesystem::remove_all(folder);
     return 0;

@@ -7,6 +7,7 @@
 #include "rml/core/Core.h"
 #include "rml/core/FontEngine.h"
 #include "rml/core/RenderInterface.h"
+#include "rml/core/StyleFont.h"
 #include "rml/core/SystemInterface.h"
 #include "rml/core/Utf8.h"
 
@@ -209,8 +210,7 @@ double ElementFormControlInput::GetCaretBlinkDelay(double now) const {
 
 float ElementFormControlInput::prefix_width(FontEngine& fonts, std::size_t bytes) const {
     const ComputedValues& values = GetComputedValues();
-    const FontFaceHandle face =
-        fonts.GetFontFaceHandle(values.font_family, values.font_weight, values.font_size);
+    const FontFaceHandle face = font_face_of(fonts, values);
     if (!face || bytes == 0)
         return 0;
     return fonts.GetStringWidth(face, std::string_view(GetValue()).substr(0, bytes), values.letter_spacing);
@@ -240,8 +240,7 @@ void ElementFormControlInput::RenderCaret(RenderInterface& render, bool visible)
     if (!visible || !box.visible)
         return;
     FontEngine& fonts = GetFontEngine();
-    const FontFaceHandle face =
-        fonts.GetFontFaceHandle(values.font_family, values.font_weight, values.font_size);
+    const FontFaceHandle face = font_face_of(fonts, values);
     if (!face)
         return;
     const FontMetrics& metrics = fonts.GetMetrics(face);

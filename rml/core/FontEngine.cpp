@@ -5,6 +5,7 @@
 #include "rml/core/FontEngine.h"
 
 #include "rml/core/FileInterface.h"
+#include "rml/core/SystemFonts.h"
 #include "rml/core/Utf8.h"
 
 #include <ft2build.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -72,8 +74,13 @@ float spacing_pixels(float letter_spacing, std::uint32_t characters) {
 struct LoadedFile {
     String family;
     int weight = 400;
+    bool italic = false;
     bool fallback = false;
-    String bytes; // FreeType and HarfBuzz read the face from here for as long as any face of it lives
+    // A face loaded through the file interface is read from `bytes` for as long as any face of it lives; a
+    // system face from its file, `path`, face `index`.
+    String bytes;
+    String path;
+    int index = 0;
     hb_face_t* shaping = nullptr;
 
     LoadedFile() = default;
@@ -118,6 +125,36 @@ struct MeasuredWord {
 };
 using WordCache = std::unordered_map<String, std::vector<MeasuredWord>, PieceHash, std::equal_to<>>;
 
+bool is_bold(int weight) {
+    return weight >= 600;
+}
+
+// Characters that draw nothing of their own (controls, format characters, separators) never call for
+// another face; a face that lacks them leaves them out.
+bool draws_nothing(char32_t character) {
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), character)) {
+    case HB_UNICODE_GENERAL_CATEGORY_CONTROL:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR:
+    case HB_UNICODE_GENERAL_CATEGORY_LINE_SEPARATOR:
+    case HB_UNICODE_GENERAL_CATEGORY_PARAGRAPH_SEPARATOR:
+        return true;
+    default:
+        return character >= 0xFE00 && character <= 0xFE0F; // variation selectors
+    }
+}
+
+bool is_mark(char32_t character) {
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), character)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool is_word_break(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
@@ -130,7 +167,8 @@ struct SizedFace {
     FontMetrics metrics;
     std::size_t file_index = 0;
     FT_F26Dot6 size = 0; // the em size in 26.6 pixels
-    // Characters beyond ASCII this face lacks, with the fallback face of the same size that draws them.
+    // Characters beyond ASCII, each with the face of the same size that draws it: this one, a fallback face
+    // or a system face; this one again when no face has it (it then draws its missing-glyph box).
     std::unordered_map<char32_t, SizedFace*> substitutes;
     PieceCache pieces;             // with the default features
     PieceCache pieces_unligatured; // for letter-spaced text
@@ -166,10 +204,22 @@ struct FontEngine::Data {
     std::vector<std::unique_ptr<LoadedFile>> files;
     // Keyed by the index into `files` and the pixel size in 26.6 fixed point.
     std::map<std::pair<std::size_t, FT_F26Dot6>, std::unique_ptr<SizedFace>> faces;
-    std::map<std::tuple<String, int, FT_F26Dot6>, FontFaceHandle> chosen;
-    bool has_fallback = false;
-    // Scratch for shaping one piece: its characters and where each begins.
+    std::map<std::tuple<String, int, bool, FT_F26Dot6>, FontFaceHandle> chosen;
+    SystemFonts system;
+    // What the system was asked, by family, weight and style, and by character, bold and italic: the index
+    // into `files` of the face it gave, or none.
+    static constexpr std::size_t no_file = std::numeric_limits<std::size_t>::max();
+    std::map<std::tuple<String, int, bool>, std::size_t> styled_answers;
+    std::unordered_map<std::uint64_t, std::size_t> character_answers;
+    std::map<std::pair<String, int>, std::size_t> system_files; // by path and face index
+    // System faces the system gave for characters in a style they do not have (one CJK face for every
+    // weight), by file index and style, so that they serve that style's other characters without asking.
+    std::set<std::pair<std::size_t, unsigned>> serving_styles;
+    // Scratch for shaping one piece: its characters and where each begins, the face that draws each and its
+    // script.
     std::vector<std::pair<char32_t, std::uint32_t>> characters;
+    std::vector<SizedFace*> character_faces;
+    std::vector<hb_script_t> character_scripts;
 
     Data() { buffer = hb_buffer_create(); }
     Data(const Data&) = delete;
@@ -182,14 +232,17 @@ struct FontEngine::Data {
             FT_Done_FreeType(library);
     }
 
-    std::size_t choose_file(std::string_view family, int weight) const {
+    // The loaded face of `family` nearest the style (italic first, then weight); failing the family, the
+    // first fallback face, else the first face. Faces found for characters never serve a family.
+    std::size_t choose_file(std::string_view family, int weight, bool italic) const {
         const String wanted = lower_ascii(family);
         std::size_t best = files.size();
         int best_distance = 0;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (lower_ascii(files[i]->family) != wanted)
                 continue;
-            const int distance = std::abs(files[i]->weight - weight);
+            const int distance =
+                std::abs(files[i]->weight - weight) + (files[i]->italic != italic ? 1000 : 0);
             if (best == files.size() || distance < best_distance)
                 best = i, best_distance = distance;
         }
@@ -201,15 +254,99 @@ struct FontEngine::Data {
         return 0;
     }
 
+    static bool has_style(const LoadedFile& file, int weight, bool italic) {
+        return file.italic == italic && is_bold(file.weight) == is_bold(weight);
+    }
+
+    // The file of a system face, loaded on first use; none when FreeType or HarfBuzz cannot read it.
+    std::size_t system_file(const SystemFace& found) {
+        const auto key = std::make_pair(found.path, found.index);
+        if (const auto known = system_files.find(key); known != system_files.end())
+            return known->second;
+        std::size_t index = no_file;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, found.path.c_str(), found.index, &face) == 0) {
+            if (FT_IS_SCALABLE(face)) {
+                auto file = std::make_unique<LoadedFile>();
+                file->family = face->family_name ? face->family_name : "";
+                file->weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+                file->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+                file->path = found.path;
+                file->index = found.index;
+                hb_blob_t* blob = hb_blob_create_from_file_or_fail(found.path.c_str());
+                if (blob) {
+                    file->shaping = hb_face_create(blob, static_cast<unsigned>(found.index));
+                    hb_blob_destroy(blob);
+                    index = files.size();
+                    files.push_back(std::move(file));
+                }
+            }
+            FT_Done_Face(face);
+        }
+        system_files.emplace(key, index);
+        return index;
+    }
+
+    // The face for a family and style: the loaded one, unless it lacks the style and the system has a face
+    // with it (a real bold or italic is never stood in for by the regular face when one exists).
+    std::size_t styled_file(std::string_view family, int weight, bool italic) {
+        const std::size_t loaded = choose_file(family, weight, italic);
+        if (has_style(*files[loaded], weight, italic) &&
+            lower_ascii(files[loaded]->family) == lower_ascii(family))
+            return loaded;
+        if (!has_style(*files[loaded], weight, italic) || weight != 400 || italic) {
+            auto [answer, asked] = styled_answers.try_emplace({String(family), weight, italic}, no_file);
+            if (asked)
+                if (const auto found = system.styled_face(family, weight, italic))
+                    answer->second = system_file(*found);
+            if (answer->second != no_file)
+                return answer->second;
+        }
+        return loaded;
+    }
+
+    // The face of the system that draws `character` in the style of `file`; none when no font has it.
+    std::size_t system_file_for(char32_t character, const LoadedFile& like) {
+        // Faces the system gave before are tried first: a script's characters mostly come from one face.
+        const unsigned style = (is_bold(like.weight) ? 2u : 0u) | (like.italic ? 1u : 0u);
+        for (const auto& [key, index] : system_files)
+            if (index != no_file &&
+                (has_style(*files[index], like.weight, like.italic) ||
+                 serving_styles.count({index, style})) &&
+                FT_Get_Char_Index(sized_probe(index), character) != 0)
+                return index;
+        auto [answer, asked] =
+            character_answers.try_emplace(static_cast<std::uint64_t>(character) << 2 | style, no_file);
+        if (asked)
+            if (const auto found = system.face_for(character, like.weight, like.italic)) {
+                answer->second = system_file(*found);
+                if (answer->second != no_file)
+                    serving_styles.emplace(answer->second, style);
+            }
+        return answer->second;
+    }
+
+    // An FT_Face of the file at some size, for asking which characters it has.
+    FT_Face sized_probe(std::size_t file_index) {
+        for (const auto& [key, face] : faces)
+            if (key.first == file_index)
+                return face->face;
+        SizedFace* face = open_size(file_index, 16 * 64);
+        return face ? face->face : nullptr;
+    }
+
     SizedFace* open_size(std::size_t file_index, FT_F26Dot6 size) {
         auto& slot = faces[{file_index, size}];
         if (slot)
             return slot.get();
         LoadedFile& file = *files[file_index];
         auto face = std::make_unique<SizedFace>();
-        if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.bytes.data()),
-                               static_cast<FT_Long>(file.bytes.size()), 0, &face->face) != 0 ||
-            FT_Set_Char_Size(face->face, 0, size, 72, 72) != 0) {
+        const FT_Error opened =
+            file.path.empty()
+                ? FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.bytes.data()),
+                                     static_cast<FT_Long>(file.bytes.size()), 0, &face->face)
+                : FT_New_Face(library, file.path.c_str(), file.index, &face->face);
+        if (opened != 0 || FT_Set_Char_Size(face->face, 0, size, 72, 72) != 0) {
             faces.erase({file_index, size});
             return nullptr;
         }
@@ -238,24 +375,32 @@ struct FontEngine::Data {
         return slot.get();
     }
 
-    // The face that draws `character` at the size of `face`: the face itself when it has the character (or
-    // no fallback face does), else the first fallback face that has it.
+    // The face that draws `character` at the size of `face`: the face itself when it has the character, else
+    // the first fallback face that has it, else the system's face for it in the same style; the face itself
+    // again when none has it.
     SizedFace& glyph_face(SizedFace& face, char32_t character) {
-        if (character < 128 || !has_fallback)
+        if (character < 128)
             return face;
         if (const auto found = face.substitutes.find(character); found != face.substitutes.end())
             return *found->second;
         SizedFace* chosen = &face;
-        if (FT_Get_Char_Index(face.face, character) == 0)
-            for (std::size_t i = 0; i < files.size(); ++i) {
+        if (FT_Get_Char_Index(face.face, character) == 0 && !draws_nothing(character)) {
+            chosen = nullptr;
+            for (std::size_t i = 0; i < files.size() && !chosen; ++i) {
                 if (!files[i]->fallback || i == face.file_index)
                     continue;
                 SizedFace* other = open_size(i, face.size);
-                if (other && FT_Get_Char_Index(other->face, character) != 0) {
+                if (other && FT_Get_Char_Index(other->face, character) != 0)
                     chosen = other;
-                    break;
-                }
             }
+            if (!chosen) {
+                const std::size_t system_index = system_file_for(character, *files[face.file_index]);
+                if (system_index != no_file)
+                    chosen = open_size(system_index, face.size);
+            }
+            if (!chosen)
+                chosen = &face;
+        }
         face.substitutes.emplace(character, chosen);
         return *chosen;
     }
@@ -271,8 +416,10 @@ struct FontEngine::Data {
         return shaped;
     }
 
-    // Shapes each stretch of characters that one face draws on its own, so kerning never pairs glyphs of two
-    // faces.
+    // Shapes each stretch of characters that one face draws in one script on its own, so that kerning never
+    // pairs glyphs of two faces and each script is shaped by its own rules, in its own direction. A mark
+    // stays with the face of the character it sits on when that face has it; characters of no script of
+    // their own (spaces, digits, punctuation, marks) belong to the script before them.
     void shape(SizedFace& primary, std::string_view text, bool ligatures, Piece& out) {
         characters.clear();
         for (std::size_t offset = 0; offset < text.size();) {
@@ -280,16 +427,41 @@ struct FontEngine::Data {
             characters.emplace_back(DecodeUtf8(text, offset), start);
         }
         out.characters = static_cast<std::uint32_t>(characters.size());
+        hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+        character_faces.clear();
+        character_scripts.clear();
+        hb_script_t script = HB_SCRIPT_COMMON;
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const char32_t character = characters[i].first;
+            SizedFace* face = &glyph_face(primary, character);
+            if (i > 0 && face != character_faces.back() && is_mark(character) &&
+                FT_Get_Char_Index(character_faces.back()->face, character) != 0)
+                face = character_faces.back();
+            character_faces.push_back(face);
+            const hb_script_t own = hb_unicode_script(unicode, character);
+            if (own != HB_SCRIPT_COMMON && own != HB_SCRIPT_INHERITED && own != HB_SCRIPT_UNKNOWN) {
+                if (script == HB_SCRIPT_COMMON)
+                    std::fill(character_scripts.begin(), character_scripts.end(), own);
+                script = own;
+            }
+            character_scripts.push_back(script);
+        }
         std::size_t begin = 0;
         while (begin < characters.size()) {
-            SizedFace& face = glyph_face(primary, characters[begin].first);
+            SizedFace& face = *character_faces[begin];
             std::size_t end = begin + 1;
-            while (end < characters.size() && &glyph_face(primary, characters[end].first) == &face)
+            while (end < characters.size() && character_faces[end] == &face &&
+                   character_scripts[end] == character_scripts[begin])
                 ++end;
             hb_buffer_clear_contents(buffer);
             hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
             for (std::size_t i = begin; i < end; ++i)
                 hb_buffer_add(buffer, characters[i].first, characters[i].second);
+            hb_buffer_set_script(buffer, character_scripts[begin]);
+            hb_buffer_set_direction(buffer, hb_script_get_horizontal_direction(character_scripts[begin]) ==
+                                                    HB_DIRECTION_RTL
+                                                ? HB_DIRECTION_RTL
+                                                : HB_DIRECTION_LTR);
             hb_buffer_guess_segment_properties(buffer);
             hb_shape(face.font, buffer, ligatures ? nullptr : without_ligatures,
                      ligatures ? 0 : static_cast<unsigned>(std::size(without_ligatures)));
@@ -418,6 +590,7 @@ bool FontEngine::LoadFontFace(FileInterface& files, const String& path, bool fal
     const bool scalable = FT_IS_SCALABLE(face);
     file->family = face->family_name ? face->family_name : "";
     file->weight = weight > 0 ? weight : (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+    file->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     FT_Done_Face(face);
     if (!scalable)
         return false;
@@ -426,7 +599,6 @@ bool FontEngine::LoadFontFace(FileInterface& files, const String& path, bool fal
     file->shaping = hb_face_create(blob, 0);
     hb_blob_destroy(blob);
     file->fallback = fallback_face;
-    data->has_fallback = data->has_fallback || fallback_face;
     data->files.push_back(std::move(file));
     // Characters a face lacked may now have a fallback, which changes how its texts are shaped.
     for (auto& [key, face] : data->faces) {
@@ -441,14 +613,14 @@ bool FontEngine::LoadFontFace(FileInterface& files, const String& path, bool fal
     return true;
 }
 
-FontFaceHandle FontEngine::GetFontFaceHandle(std::string_view family, int weight, float size) {
+FontFaceHandle FontEngine::GetFontFaceHandle(std::string_view family, int weight, float size, bool italic) {
     if (data->files.empty())
         return 0;
     const FT_F26Dot6 fixed = std::max<FT_F26Dot6>(64, std::lround(size * 64));
-    auto key = std::make_tuple(String(family), weight, fixed);
+    auto key = std::make_tuple(String(family), weight, italic, fixed);
     if (const auto found = data->chosen.find(key); found != data->chosen.end())
         return found->second;
-    SizedFace* face = data->open_size(data->choose_file(family, weight), fixed);
+    SizedFace* face = data->open_size(data->styled_file(family, weight, italic), fixed);
     const FontFaceHandle handle = reinterpret_cast<FontFaceHandle>(face);
     data->chosen.emplace(std::move(key), handle);
     return handle;
@@ -583,7 +755,10 @@ void FontEngine::ReleaseFontResources() {
     data->chosen.clear();
     data->faces.clear();
     data->files.clear();
-    data->has_fallback = false;
+    data->styled_answers.clear();
+    data->character_answers.clear();
+    data->system_files.clear();
+    data->serving_styles.clear();
 }
 
 } // namespace Rml

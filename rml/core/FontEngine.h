@@ -82,8 +82,9 @@ constexpr int glyph_phases = 4;
 // phases. Every text is shaped in pieces, each run of characters other than spaces, each space and each
 // ellipsis "…" alone, so that a line measured fragment by fragment and cut with an ellipsis is drawn exactly
 // as wide as it was measured. `letter_spacing` follows every character (code point); where it is not zero,
-// optional ligatures are not formed. Characters a face lacks come from a fallback face (see LoadFontFace);
-// pieces are shaped once per face and kept.
+// optional ligatures are not formed. Characters a face lacks come from a fallback face (see LoadFontFace),
+// else from the system's fonts (fontconfig's best face for the character in the face's weight and style); a
+// character no face has draws the face's missing-glyph box. Pieces are shaped once per face and kept.
 class FontEngine {
 public:
     FontEngine();
@@ -97,9 +98,11 @@ public:
     // cannot be read or holds no usable face.
     bool LoadFontFace(FileInterface& files, const String& path, bool fallback_face, int weight);
 
-    // The face of `family` closest to `weight`, at `size` pixels (to 1/64 of a pixel, at least 1). An
-    // unknown family falls back as LoadFontFace describes; 0 only while no face is loaded.
-    FontFaceHandle GetFontFaceHandle(std::string_view family, int weight, float size);
+    // The face of `family` closest to `weight` and the style, at `size` pixels (to 1/64 of a pixel, at least
+    // 1). An unknown family falls back as LoadFontFace describes; 0 only while no face is loaded. Where the
+    // loaded faces lack a bold (600 and above) or italic face of the family, the system's face of that style
+    // serves, found through fontconfig, when there is one.
+    FontFaceHandle GetFontFaceHandle(std::string_view family, int weight, float size, bool italic = false);
 
     const FontMetrics& GetMetrics(FontFaceHandle handle) const;
 

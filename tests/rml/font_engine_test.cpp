@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -122,7 +123,7 @@ TEST_F(FontEngineTest, AFallbackFaceDrawsTheCharactersAFaceLacks) {
     ASSERT_TRUE(with_fallback.RasteriseGlyph(glyphs[1].glyph, 0, fallback_glyph));
     EXPECT_GT(fallback_glyph.dimensions.x, 0);
 
-    // Characters the face has stay its own, and without a fallback face nothing is substituted.
+    // Characters the face has stay its own; without a fallback face the system's fonts draw what it lacks.
     const std::string_view e_acute = "\xC3\x89";
     EXPECT_FLOAT_EQ(with_fallback.GetStringWidth(cinzel, e_acute),
                     plain.GetStringWidth(plain.GetFontFaceHandle("Cinzel", 400, 20), e_acute));
@@ -134,7 +135,77 @@ TEST_F(FontEngineTest, AFallbackFaceDrawsTheCharactersAFaceLacks) {
     glyphs.clear();
     plain.ShapeText(plain_cinzel, cyrillic, 0, glyphs);
     ASSERT_EQ(glyphs.size(), 1u);
-    EXPECT_EQ(glyphs[0].glyph.face, plain_cinzel);
+    EXPECT_NE(glyphs[0].glyph.face, plain_cinzel);
+    EXPECT_NE(glyphs[0].glyph.index, 0u);
+}
+
+TEST_F(FontEngineTest, BoldAndItalicAreRealFacesOfTheirOwn) {
+    ASSERT_TRUE(fonts.LoadFontFace(files, "ui/assets/Arimo-Bold.ttf", false, 0));
+    // The ink of a glyph: the sum of its coverage, and the columns its top and bottom rows start at.
+    struct Ink {
+        long coverage = 0;
+        int top_left = 0, bottom_left = 0;
+    };
+    const auto ink = [this](Rml::FontFaceHandle face) {
+        Rml::GlyphBitmap bitmap;
+        EXPECT_TRUE(fonts.RasteriseGlyph(glyph_of(face, "l"), 0, bitmap));
+        Ink measured;
+        const auto first_inked = [&](int row) {
+            for (int x = 0; x < bitmap.dimensions.x; ++x)
+                if (bitmap.coverage[static_cast<std::size_t>(row * bitmap.dimensions.x + x)] > 128)
+                    return x;
+            return -1;
+        };
+        for (const Rml::byte value : bitmap.coverage)
+            measured.coverage += value;
+        measured.top_left = first_inked(0);
+        measured.bottom_left = first_inked(bitmap.dimensions.y - 1);
+        return measured;
+    };
+    const Rml::FontFaceHandle regular = fonts.GetFontFaceHandle("Arimo", 400, 40);
+    const Rml::FontFaceHandle bold = fonts.GetFontFaceHandle("Arimo", 700, 40);
+    const Rml::FontFaceHandle italic = fonts.GetFontFaceHandle("Arimo", 400, 40, true);
+    const Rml::FontFaceHandle bold_italic = fonts.GetFontFaceHandle("Arimo", 700, 40, true);
+    EXPECT_EQ(std::set<Rml::FontFaceHandle>({regular, bold, italic, bold_italic}).size(), 4u);
+    EXPECT_GT(ink(bold).coverage, ink(regular).coverage * 3 / 2) << "bold strokes are heavier";
+    EXPECT_GT(ink(bold_italic).coverage, ink(italic).coverage * 3 / 2);
+    EXPECT_EQ(ink(regular).top_left, ink(regular).bottom_left) << "an upright l stands straight";
+    EXPECT_GT(ink(italic).top_left, ink(italic).bottom_left + 2) << "an italic l leans right";
+    EXPECT_GT(ink(bold_italic).top_left, ink(bold_italic).bottom_left + 2);
+    // A family the system has no stand-in for keeps its own face rather than take another family's.
+    EXPECT_EQ(fonts.GetFontFaceHandle("Cinzel", 700, 40), fonts.GetFontFaceHandle("Cinzel", 400, 40));
+}
+
+TEST_F(FontEngineTest, TheSystemsFontsDrawEveryScriptTheEmbeddedFacesLack) {
+    const Rml::FontFaceHandle arimo = fonts.GetFontFaceHandle("Arimo", 400, 20);
+    const char* characters[] = {
+        "\xE4\xB8\xAD", // CJK 中
+        "\xE3\x81\x82", // Hiragana あ
+        "\xED\x95\x9C", // Hangul 한
+        "\xD8\xB9",     // Arabic ع
+        "\xE1\x83\x90", // Georgian ა
+        "\xE0\xA4\x95", // Devanagari क
+        "\xE0\xB8\x81", // Thai ก
+    };
+    for (const char* character : characters) {
+        SCOPED_TRACE(character);
+        const Rml::GlyphId glyph = glyph_of(arimo, character);
+        EXPECT_NE(glyph.face, arimo);
+        EXPECT_NE(glyph.index, 0u);
+        Rml::GlyphBitmap bitmap;
+        ASSERT_TRUE(fonts.RasteriseGlyph(glyph, 0, bitmap));
+        EXPECT_GT(bitmap.dimensions.x * bitmap.dimensions.y, 20);
+    }
+    // Characters no font has draw one missing-glyph box each, in the face asked for.
+    const std::vector<Rml::ShapedGlyph> missing = shape(arimo, "\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBC");
+    ASSERT_EQ(missing.size(), 2u);
+    for (const Rml::ShapedGlyph& box : missing) {
+        EXPECT_EQ(box.glyph, (Rml::GlyphId{arimo, 0}));
+        Rml::GlyphBitmap bitmap;
+        ASSERT_TRUE(fonts.RasteriseGlyph(box.glyph, 0, bitmap));
+        EXPECT_GT(bitmap.dimensions.x * bitmap.dimensions.y, 20) << "the box is drawn";
+    }
+    EXPECT_GT(missing[1].pen.x, missing[0].pen.x);
 }
 
 TEST_F(FontEngineTest, RefusesFilesThatAreMissingOrNoFont) {
