@@ -15,6 +15,7 @@
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -58,15 +59,23 @@ void make_socket(const fs::path& path) {
     ::close(listening);
 }
 
-// The user's file beside the destination, readable by others: a download that wrote or chmod-ed it shows.
-void write_notes(const fs::path& folder) {
-    write_file(folder / "notes", precious,
-               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+// The user's file beside the destination, readable by others (a download that wrote or chmod-ed it shows),
+// and under `name` a link to it.
+std::function<void(const fs::path&, const fs::path&)> notes_linked_as(std::string name, bool hard) {
+    return [name = std::move(name), hard](const fs::path& folder, const fs::path&) {
+        write_file(folder / "notes", precious,
+                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        if (hard)
+            fs::create_hard_link(folder / "notes", folder / name);
+        else
+            fs::create_symlink("notes", folder / name);
+    };
 }
 
-void expect_notes_untouched(const fs::path& folder) {
+void notes_untouched(const fs::path& folder, const fs::path&) {
     EXPECT_EQ(read_file(folder / "notes"), precious);
     EXPECT_EQ(status_of(folder / "notes").st_mode & 07777, 0640u);
+    EXPECT_EQ(status_of(folder / "notes").st_nlink, 1u);
 }
 
 class StandingFilesTest : public ::testing::Test {
@@ -87,7 +96,7 @@ protected:
 };
 
 TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
-    const bool other_users = quorvel_test::can_play_other_user();
+    const bool root = quorvel_test::can_play_other_user();
     const struct Case {
         const char* name;
         std::function<void(const fs::path& folder, const fs::path& destination)> prepare;
@@ -95,7 +104,7 @@ TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
         const char* message;
         // What must hold afterwards besides the outcome; on success the destination is also checked.
         std::function<void(const fs::path& folder, const fs::path& destination)> check;
-        bool as_other_user = false; // another user's file, made through chown
+        bool as_root = false; // made through chown or mknod
     } cases[] = {
         {"the user's files named like old leftovers",
          [](const fs::path& f, const fs::path&) {
@@ -125,6 +134,16 @@ TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
          }},
         {"a socket", [](const fs::path&, const fs::path& d) { make_socket(d); }, 200, cannot_replace,
          [](const fs::path&, const fs::path& d) { EXPECT_TRUE(fs::is_socket(fs::symlink_status(d))); }},
+        {"a device like /dev/null",
+         [](const fs::path&, const fs::path& d) {
+             ASSERT_EQ(::mknod(d.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+         },
+         200, cannot_replace,
+         [](const fs::path& f, const fs::path& d) {
+             EXPECT_TRUE(fs::is_character_file(fs::symlink_status(d)));
+             EXPECT_EQ(folder_entries(f), std::vector<std::string>{"Tessaryn.pkg"});
+         },
+         true},
         {"a symbolic link to the right file",
          [&](const fs::path& f, const fs::path& d) {
              write_file(f / "notes", body);
@@ -135,29 +154,17 @@ TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
              EXPECT_TRUE(fs::is_symlink(d));
              EXPECT_EQ(read_file(f / "notes"), body);
          }},
-        {"a partial file hard-linked to the user's file",
-         [](const fs::path& f, const fs::path&) {
-             write_notes(f);
-             fs::create_hard_link(f / "notes", f / ".Tessaryn.pkg.part");
-         },
-         200, no_failure, [](const fs::path& f, const fs::path&) { expect_notes_untouched(f); }},
+        {"a partial file hard-linked to the user's file", notes_linked_as(".Tessaryn.pkg.part", true), 200,
+         no_failure, notes_untouched},
         {"a FIFO partial file",
          [](const fs::path& f, const fs::path&) { make_fifo(f / ".Tessaryn.pkg.part"); },
          200,
          no_failure,
          {}},
-        {"a record linked to the user's file",
-         [](const fs::path& f, const fs::path&) {
-             write_notes(f);
-             fs::create_symlink("notes", f / ".Tessaryn.pkg.resume-info");
-         },
-         200, no_failure, [](const fs::path& f, const fs::path&) { expect_notes_untouched(f); }},
-        {"a record hard-linked to the user's file",
-         [](const fs::path& f, const fs::path&) {
-             write_notes(f);
-             fs::create_hard_link(f / "notes", f / ".Tessaryn.pkg.resume-info");
-         },
-         200, no_failure, [](const fs::path& f, const fs::path&) { expect_notes_untouched(f); }},
+        {"a record linked to the user's file", notes_linked_as(".Tessaryn.pkg.resume-info", false), 200,
+         no_failure, notes_untouched},
+        {"a record hard-linked to the user's file", notes_linked_as(".Tessaryn.pkg.resume-info", true), 200,
+         no_failure, notes_untouched},
         {"the right file, writable by others",
          [&](const fs::path&, const fs::path& d) { write_file(d, body, fs::perms::all); },
          200,
@@ -188,7 +195,7 @@ TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
     int row = 0;
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
-        if (item.as_other_user && !other_users)
+        if (item.as_root && !root)
             continue;
         const fs::path place = folder.path() / std::to_string(++row);
         fs::create_directory(place);
