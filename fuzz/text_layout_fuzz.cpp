@@ -3,10 +3,10 @@
 // which runs line breaking, the bidirectional algorithm, face fallback and shaping over any script. Pairs
 // with rml/core/LayoutInline.cpp, LineBreaker.cpp, Bidi.cpp and FontEngine.cpp.
 #include "content/article_text.h"
+#include "fuzz/engine_fuzz.h"
 #include "rml/core/Context.h"
 #include "rml/core/Core.h"
 #include "rml/core/ElementDocument.h"
-#include "rml/core/SystemInterface.h"
 #include "tests/rml/disk_files.h"
 #include "ui/utf8.h"
 
@@ -17,14 +17,9 @@
 
 namespace {
 
-class StillClock : public Rml::SystemInterface {
-public:
-    double GetElapsedTime() override { return 0; }
-};
-
 struct Engine {
     rml_test::DiskFiles files;
-    StillClock clock;
+    engine_fuzz::SetClock clock;
     Rml::Context* context = nullptr;
     Rml::ElementDocument* document = nullptr;
 

@@ -3,6 +3,7 @@
 // are FreeType's hinted ones; shaped pieces of text are kept per face, so layout never shapes a text twice.
 #include "rml/core/FontEngine.h"
 
+#include "rml/core/CharacterClasses.h"
 #include "rml/core/FileInterface.h"
 #include "rml/core/SystemFonts.h"
 #include "rml/core/Utf8.h"
@@ -125,32 +126,6 @@ using WordCache = std::unordered_map<String, std::vector<MeasuredWord>, PieceHas
 
 bool is_bold(int weight) {
     return weight >= 600;
-}
-
-// Characters that draw nothing of their own (controls, format characters, separators) never call for
-// another face; a face that lacks them leaves them out.
-bool draws_nothing(char32_t character) {
-    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), character)) {
-    case HB_UNICODE_GENERAL_CATEGORY_CONTROL:
-    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR:
-    case HB_UNICODE_GENERAL_CATEGORY_LINE_SEPARATOR:
-    case HB_UNICODE_GENERAL_CATEGORY_PARAGRAPH_SEPARATOR:
-        return true;
-    default:
-        return character >= 0xFE00 && character <= 0xFE0F; // variation selectors
-    }
-}
-
-bool is_mark(char32_t character) {
-    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), character)) {
-    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool is_word_break(char c) {
