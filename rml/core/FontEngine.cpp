@@ -4,6 +4,7 @@
 // twice.
 #include "rml/core/FontEngine.h"
 
+#include "rml/core/CharacterClasses.h"
 #include "rml/core/FileInterface.h"
 #include "rml/core/SystemFonts.h"
 #include "rml/core/Utf8.h"
@@ -100,6 +101,7 @@ struct PieceGlyph {
     hb_position_t offset_x = 0, offset_y = 0; // of the glyph from the pen (marks), y upwards
     std::uint32_t byte_offset = 0;
     std::uint32_t characters_before = 0; // for the letter spacing that comes before this glyph
+    bool right_to_left = false;          // shaped in a right-to-left run (its glyphs in visual order)
 };
 
 // One piece of text shaped at one face and size.
@@ -127,32 +129,6 @@ using WordCache = std::unordered_map<String, std::vector<MeasuredWord>, PieceHas
 
 bool is_bold(int weight) {
     return weight >= 600;
-}
-
-// Characters that draw nothing of their own (controls, format characters, separators) never call for
-// another face; a face that lacks them leaves them out.
-bool draws_nothing(char32_t character) {
-    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), character)) {
-    case HB_UNICODE_GENERAL_CATEGORY_CONTROL:
-    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR:
-    case HB_UNICODE_GENERAL_CATEGORY_LINE_SEPARATOR:
-    case HB_UNICODE_GENERAL_CATEGORY_PARAGRAPH_SEPARATOR:
-        return true;
-    default:
-        return character >= 0xFE00 && character <= 0xFE0F; // variation selectors
-    }
-}
-
-bool is_mark(char32_t character) {
-    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), character)) {
-    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool is_word_break(char c) {
@@ -463,6 +439,7 @@ struct FontEngine::Data {
                                                 ? HB_DIRECTION_RTL
                                                 : HB_DIRECTION_LTR);
             hb_buffer_guess_segment_properties(buffer);
+            const bool right_to_left = hb_buffer_get_direction(buffer) == HB_DIRECTION_RTL;
             hb_shape(face.font, buffer, ligatures ? nullptr : without_ligatures,
                      ligatures ? 0 : static_cast<unsigned>(std::size(without_ligatures)));
             unsigned count = 0;
@@ -480,6 +457,7 @@ struct FontEngine::Data {
                                                     [](const std::pair<char32_t, std::uint32_t>& c,
                                                        std::uint32_t cluster) { return c.second < cluster; });
                 glyph.characters_before = static_cast<std::uint32_t>(first - characters.begin());
+                glyph.right_to_left = right_to_left;
                 out.advance += glyph.advance;
                 out.glyphs.push_back(glyph);
             }
@@ -529,46 +507,64 @@ struct FontEngine::Data {
         return std::max(0.0f, pixels(advance) + spacing_pixels(letter_spacing, characters));
     }
 
-    // Every caret position of the text, in byte order: each character's start, then the end.
+    // Every caret position of the text, in byte order, then the end. A caret stands before each cluster
+    // that shaping made (a letter with its marks, a syllable) and, inside a ligature of several letters,
+    // before each of them, the ligature's width shared out evenly; in a right-to-left run a cluster's first
+    // caret is at its right edge.
     void carets(SizedFace& face, std::string_view text, float letter_spacing,
                 std::vector<std::pair<std::size_t, float>>& out) {
         hb_position_t x = 0;
-        std::uint32_t characters = 0;
+        std::uint32_t characters = 0; // before the piece, for the letter spacing
+        float end = 0;                // where the caret after the last character stands
         for_each_piece(text, [&](std::string_view part, std::size_t start) {
             const Piece& shaped = piece(face, part, letter_spacing == 0);
-            // A cluster is the glyphs that begin at one byte; its characters share out its width evenly.
-            std::size_t last = 0;
-            std::uint32_t index = 0;
-            for (std::size_t offset = 0; offset < part.size(); ++index) {
-                const std::size_t character = offset;
-                DecodeUtf8(part, offset);
-                float caret = pixels(shaped.advance);
-                if (!shaped.glyphs.empty()) {
-                    const auto& glyphs = shaped.glyphs;
-                    while (last + 1 < glyphs.size() && glyphs[last + 1].byte_offset <= character)
-                        ++last;
-                    std::size_t first = last;
-                    while (first > 0 && glyphs[first - 1].byte_offset == glyphs[last].byte_offset)
-                        --first;
-                    const std::size_t cluster_end =
-                        last + 1 < glyphs.size() ? glyphs[last + 1].byte_offset : part.size();
-                    std::uint32_t before = 0, shared = 0;
-                    for (std::size_t o = glyphs[last].byte_offset; o < cluster_end; ++shared) {
-                        before += o < character ? 1 : 0;
-                        DecodeUtf8(part, o);
-                    }
-                    const float cluster_width =
-                        pixels(glyphs[last].x + glyphs[last].advance - glyphs[first].x);
-                    caret = pixels(glyphs[first].x) + cluster_width * static_cast<float>(before) /
-                                                          static_cast<float>(std::max(1u, shared));
+            struct Cluster {
+                std::uint32_t start = 0;
+                hb_position_t left = 0, right = 0;
+                bool right_to_left = false;
+            };
+            std::vector<Cluster> clusters;
+            for (const PieceGlyph& glyph : shaped.glyphs) {
+                auto found = std::find_if(clusters.begin(), clusters.end(),
+                                          [&](const Cluster& c) { return c.start == glyph.byte_offset; });
+                if (found == clusters.end()) {
+                    clusters.push_back(
+                        {glyph.byte_offset, glyph.x, glyph.x + glyph.advance, glyph.right_to_left});
+                } else {
+                    found->left = std::min(found->left, glyph.x);
+                    found->right = std::max(found->right, glyph.x + glyph.advance);
                 }
-                out.emplace_back(start + character,
-                                 pixels(x) + caret + spacing_pixels(letter_spacing, characters + index));
             }
+            std::sort(clusters.begin(), clusters.end(),
+                      [](const Cluster& a, const Cluster& b) { return a.start < b.start; });
+            std::uint32_t index = 0; // characters before, for the letter spacing
+            for (std::size_t c = 0; c < clusters.size(); ++c) {
+                const std::size_t end = c + 1 < clusters.size() ? clusters[c + 1].start : part.size();
+                std::vector<std::pair<std::size_t, std::uint32_t>> stops; // byte, characters before
+                for (std::size_t offset = clusters[c].start; offset < end; ++index) {
+                    const std::size_t character = offset;
+                    const char32_t code = DecodeUtf8(part, offset);
+                    if (character == clusters[c].start || (!is_mark(code) && !draws_nothing(code)))
+                        stops.emplace_back(character, index);
+                }
+                const float width = pixels(clusters[c].right - clusters[c].left);
+                for (std::size_t k = 0; k < stops.size(); ++k) {
+                    const float share = width * static_cast<float>(k) / static_cast<float>(stops.size());
+                    const float caret = clusters[c].right_to_left ? pixels(clusters[c].right) - share
+                                                                  : pixels(clusters[c].left) + share;
+                    out.emplace_back(start + stops[k].first,
+                                     pixels(x) + caret +
+                                         spacing_pixels(letter_spacing, characters + stops[k].second));
+                }
+            }
+            // After right-to-left text the caret stands at its left end.
+            const bool ends_right_to_left = !clusters.empty() && clusters.back().right_to_left;
+            const float before = pixels(x) + spacing_pixels(letter_spacing, characters);
             x += shaped.advance;
             characters += shaped.characters;
+            end = ends_right_to_left ? before : pixels(x) + spacing_pixels(letter_spacing, characters);
         });
-        out.emplace_back(text.size(), pixels(x) + spacing_pixels(letter_spacing, characters));
+        out.emplace_back(text.size(), end);
     }
 };
 
@@ -697,6 +693,23 @@ float FontEngine::GetCaretOffset(FontFaceHandle handle, std::string_view text, s
         if (index <= byte_index)
             offset = x;
     return offset;
+}
+
+void FontEngine::GetCaretStops(FontFaceHandle handle, std::string_view text, float letter_spacing,
+                               std::vector<std::size_t>& stops) {
+    stops.assign(1, 0);
+    if (!handle) {
+        for (std::size_t offset = 0; offset < text.size();) {
+            DecodeUtf8(text, offset);
+            stops.push_back(offset);
+        }
+        return;
+    }
+    std::vector<std::pair<std::size_t, float>> carets;
+    data->carets(sized(handle), text, letter_spacing, carets);
+    for (const auto& [index, x] : carets)
+        if (index > stops.back())
+            stops.push_back(index);
 }
 
 std::size_t FontEngine::GetCaretIndex(FontFaceHandle handle, std::string_view text, float x,

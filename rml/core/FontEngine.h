@@ -118,11 +118,17 @@ public:
                     std::vector<ShapedGlyph>& glyphs);
 
     // Caret positions in text set in one line. The x offset of a caret placed before byte `byte_index` (at
-    // most the text's size; inside a character it counts as that character's start, and inside a ligature the
-    // caret divides the glyph evenly among its characters).
+    // most the text's size; between two caret stops it counts as the earlier one; inside a ligature the caret
+    // divides the glyph evenly among its letters; in right-to-left text it stands at the right of the cluster
+    // that follows it).
     float GetCaretOffset(FontFaceHandle handle, std::string_view text, std::size_t byte_index,
                          float letter_spacing = 0);
-    // The byte index, at a character boundary, of the caret position nearest to `x`.
+    // Where a caret may stand, as byte indexes in increasing order from 0 to the text's size: before each
+    // cluster shaping made (a letter with its marks, a syllable) and before each letter of a ligature; the
+    // text field moves its caret and edits by these.
+    void GetCaretStops(FontFaceHandle handle, std::string_view text, float letter_spacing,
+                       std::vector<std::size_t>& stops);
+    // The byte index, at a caret stop, of the caret position nearest to `x`.
     std::size_t GetCaretIndex(FontFaceHandle handle, std::string_view text, float x,
                               float letter_spacing = 0);
 

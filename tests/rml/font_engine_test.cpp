@@ -374,22 +374,38 @@ TEST_F(FontEngineTest, CaretPositionsFollowTheShapedText) {
         EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, text, text.size(), spacing), width);
         EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, text, text.size() + 5, spacing), width);
 
-        // Every character boundary is found again from its offset; beyond either end is the nearest end.
-        for (const std::size_t boundary : {0u, 1u, 2u, 3u, 5u, 6u, 8u})
+        // Every caret stop is found again from its offset; beyond either end is the nearest end. The accent
+        // belongs to its letter's cluster: no caret stands between them.
+        std::vector<std::size_t> stops;
+        fonts.GetCaretStops(face, text, spacing, stops);
+        EXPECT_EQ(stops, (std::vector<std::size_t>{0, 1, 2, 3, 5, 8}));
+        for (const std::size_t stop : stops)
             EXPECT_EQ(
-                fonts.GetCaretIndex(face, text, fonts.GetCaretOffset(face, text, boundary, spacing), spacing),
-                boundary);
+                fonts.GetCaretIndex(face, text, fonts.GetCaretOffset(face, text, stop, spacing), spacing),
+                stop);
+        EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, text, 6, spacing),
+                        fonts.GetCaretOffset(face, text, 5, spacing));
         EXPECT_EQ(fonts.GetCaretIndex(face, text, -40, spacing), 0u);
         EXPECT_EQ(fonts.GetCaretIndex(face, text, width + 40, spacing), text.size());
     }
-    // The accent shares its glyph with its letter: the caret between them divides the glyph.
-    const std::vector<Rml::ShapedGlyph> glyphs = shape(face, text);
-    ASSERT_EQ(glyphs.back().byte_offset, 5u);
-    const float letter = fonts.GetCaretOffset(face, text, 5);
-    const float accent = fonts.GetCaretOffset(face, text, 6);
-    const float end = fonts.GetCaretOffset(face, text, 8);
-    EXPECT_GT(accent, letter);
-    EXPECT_FLOAT_EQ(accent - letter, end - accent);
+}
+
+TEST_F(FontEngineTest, CaretsInRightToLeftTextGoFromRightToLeftByCluster) {
+    const Rml::FontFaceHandle face = fonts.GetFontFaceHandle("Arimo", 400, 15);
+    // Arabic "marhaba" with a vowel mark on its first letter, and Devanagari "ki" (a consonant and its vowel
+    // sign, one cluster).
+    const std::string arabic = "\xD9\x85\xD9\x8E\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
+    std::vector<std::size_t> stops;
+    fonts.GetCaretStops(face, arabic, 0, stops);
+    EXPECT_EQ(stops, (std::vector<std::size_t>{0, 4, 6, 8, 10, 12}));
+    const float width = fonts.GetStringWidth(face, arabic);
+    EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, arabic, 0), width) << "the first letter is rightmost";
+    EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, arabic, arabic.size()), 0);
+    for (std::size_t k = 1; k < stops.size(); ++k)
+        EXPECT_LT(fonts.GetCaretOffset(face, arabic, stops[k]),
+                  fonts.GetCaretOffset(face, arabic, stops[k - 1]));
+    fonts.GetCaretStops(face, "\xE0\xA4\x95\xE0\xA4\xBF", 0, stops);
+    EXPECT_EQ(stops, (std::vector<std::size_t>{0, 6}));
 }
 
 TEST_F(FontEngineTest, MalformedUtf8StillMeasuresEveryByte) {

@@ -1,6 +1,8 @@
 // Layout of documents built from markup and style sheets: the box model, block and inline flow, line
 // breaking, flex, positioning, pictures, scrolling and clipping (rml/core/LayoutEngine.h).
+#include "rml/core/Context.h"
 #include "rml/core/Element.h"
+#include "rml/core/ElementFormControlInput.h"
 #include "rml/core/FontEngine.h"
 #include "rml/core/LayoutEngine.h"
 #include "tests/rml/headless_engine.h"
@@ -163,6 +165,27 @@ TEST_F(LayoutTest, FormControlsAreSizedByTheirBorderBox) {
     EXPECT_EQ(box("button").size, (Rml::Vector2f{100, 40}));
     EXPECT_EQ(box("button").content_size(), (Rml::Vector2f{88, 28}));
     EXPECT_EQ(box("block").size, (Rml::Vector2f{112, 52}));
+}
+
+TEST_F(LayoutTest, ATextFieldsCaretAndEditingKeysMoveByWholeClusters) {
+    show("<input type='text' id='field'/>", "input { width: 300px; height: 20px; tab-index: auto; }");
+    auto& field = dynamic_cast<Rml::ElementFormControlInput&>(by_id("field"));
+    ASSERT_TRUE(field.Focus());
+    Rml::Context& context = *document->GetContext();
+    const std::string accented = "e\xCC\x81";                // e and a combining acute accent: one cluster
+    const std::string syllable = "\xE0\xA4\x95\xE0\xA4\xBF"; // Devanagari ka and its vowel sign i
+    context.ProcessTextInput("a" + accented + syllable + "b");
+    context.ProcessKeyDown(Rml::Input::KI_LEFT, 0);
+    context.ProcessKeyDown(Rml::Input::KI_LEFT, 0);
+    EXPECT_EQ(field.GetCaretOffset(), 1 + accented.size()) << "before the syllable, not inside it";
+    context.ProcessKeyDown(Rml::Input::KI_BACK, 0);
+    EXPECT_EQ(field.GetValue(), "a" + syllable + "b") << "the accent goes with its letter";
+    context.ProcessKeyDown(Rml::Input::KI_DELETE, 0);
+    EXPECT_EQ(field.GetValue(), "ab");
+    // A caret put inside a cluster stands at its start.
+    field.SetValue("x" + accented);
+    field.SetCaretOffset(2);
+    EXPECT_EQ(field.GetCaretOffset(), 1u);
 }
 
 TEST_F(LayoutTest, LetterSpacingWidensTextAndTheBoxesFittedToIt) {
