@@ -480,6 +480,7 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
         Element* run_node = nullptr;
         TextRun* run = nullptr;
         bool started = false;
+        bool ellipsis_placed = false;
         for (const std::size_t i : order) {
             Fragment& fragment = fragments[i];
             switch (fragment.kind) {
@@ -499,10 +500,17 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
                     text_box.runs.push_back({String(), {x, baseline}, 0});
                     run = &text_box.runs.back();
                 }
+                // A right-to-left line ends on the left: its ellipsis comes first.
+                if (line.ellipsis && starts_right && !ellipsis_placed) {
+                    run->text.append(ellipsis_text);
+                    run->width += line.ellipsis_width;
+                    x += line.ellipsis_width;
+                    ellipsis_placed = true;
+                }
                 run->text.append(fragment.text);
                 run->width += fragment.width;
                 x += fragment.width;
-                if (line.ellipsis && i == line.ellipsis_after) {
+                if (line.ellipsis && !starts_right && i == line.ellipsis_after) {
                     run->text.append(ellipsis_text);
                     run->width += line.ellipsis_width;
                     x += line.ellipsis_width;
