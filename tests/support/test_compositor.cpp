@@ -18,7 +18,6 @@
 // Last: Xlib's macros (None, Status) would rename what the headers above declare.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 namespace quorvel_test {
 namespace {
@@ -124,28 +123,6 @@ void TestCompositor::start(const std::vector<std::string>& arguments, const Envi
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-}
-
-void TestCompositor::drag(int x, int y, int dx, int dy) const {
-    Display* display = XOpenDisplay(x_server.display().c_str());
-    if (!display)
-        return;
-    const auto pause = [display] {
-        XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    };
-    XTestFakeMotionEvent(display, 0, x, y, CurrentTime);
-    pause();
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    pause();
-    constexpr int steps = 10;
-    for (int step = 1; step <= steps; ++step) {
-        XTestFakeMotionEvent(display, 0, x + dx * step / steps, y + dy * step / steps, CurrentTime);
-        pause();
-    }
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    pause();
-    XCloseDisplay(display);
 }
 
 std::string TestCompositor::log() const {

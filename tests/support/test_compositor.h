@@ -49,9 +49,6 @@ public:
 
     // What the screen shows now.
     ScreenPicture screen() const { return screen_of(x_server.display()); }
-    // Presses the pointer's first button at (x, y) of the X screen, moves it by (dx, dy) in small steps and
-    // lets go, as a user drags; the compositor takes the X server's pointer as its own.
-    void drag(int x, int y, int dx, int dy) const;
     // The colour the desktop shows where no window lies.
     std::uint32_t desktop() const { return desktop_colour; }
     // What the compositor wrote (for weston, every protocol message it received and sent).

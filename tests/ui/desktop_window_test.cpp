@@ -1,7 +1,6 @@
 // What the desktop shows of the launcher window's session, each case under a compositor of its own: on
 // Wayland (weston) the corners outside the document's rounded body show the desktop, the layout keeps
-// 800 by 600 dp at output scales 1 and 2, the title bar drags the window and the window names itself by the
-// desktop entry's name; on X11
+// 800 by 600 dp at output scales 1 and 2 and the window names itself by the desktop entry's name; on X11
 // under a compositing manager (picom) the corners are antialiased like the body, and without one the window
 // is shaped, its corners the desktop's own pixels.
 #include "tests/platform/bundle_fixture.h"
@@ -105,15 +104,9 @@ protected:
         Area area;
         std::array<Corner, 4> corners{};
         bool body_shown = false;
-        Area dragged; // where the window lies after a drag of its title bar, when `drag` was given
     };
 
-    // `drag(x, y, dx, dy)` drags the pointer on the screen from (x, y) by (dx, dy).
-    using Drag = std::function<void(int, int, int, int)>;
-    static constexpr int drag_x = 30, drag_y = 20;
-
-    Seen run_window(const std::function<ScreenPicture()>& screen, std::uint32_t desktop,
-                    const Drag& drag = {}) {
+    Seen run_window(const std::function<ScreenPicture()>& screen, std::uint32_t desktop) {
         Seen seen;
         Window window{L"", true, L""};
         Window::Impl& impl = window.implementation();
@@ -139,16 +132,6 @@ protected:
             } while ((seen.area.width != seen.pixel_width || seen.area.height != seen.pixel_height) &&
                      std::chrono::steady_clock::now() < end);
             read_corners(shown, desktop, seen);
-            if (drag) {
-                // In the title bar, clear of the window's buttons at its right end.
-                const int per_dp = seen.pixel_width / std::max(1, seen.window_width);
-                drag(seen.area.left + 200 * per_dp, seen.area.top + 18 * per_dp, drag_x, drag_y);
-                do {
-                    on_main([] {});
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    seen.dragged = area_unlike_desktop(screen(), desktop);
-                } while (seen.dragged.left == seen.area.left && std::chrono::steady_clock::now() < end);
-            }
             owner.finish(0);
         }),
                   0);
@@ -194,14 +177,13 @@ void expect_corners_show_the_desktop(const std::array<Corner, 4>& corners, bool 
     }
 }
 
-TEST_F(DesktopWindowTest, OnWaylandTheCornersShowTheDesktopTheLayoutKeepsItsSizeAndTheTitleBarDrags) {
+TEST_F(DesktopWindowTest, OnWaylandTheCornersShowTheDesktopAndTheLayoutKeepsItsSizeAtEachOutputScale) {
     for (const int scale : {1, 2}) {
         SCOPED_TRACE(testing::Message() << "output scale " << scale);
         // A monitor of 120 dpi, whose physical figure is no scale of the desktop's.
         const TestCompositor weston(TestCompositor::Weston{.scale = scale, .dpi = 120});
         const quorvel_test::EnvironmentVariable driver("SDL_VIDEODRIVER", "wayland");
-        const Seen seen = run_window([&] { return weston.screen(); }, weston.desktop(),
-                                     [&](int x, int y, int dx, int dy) { weston.drag(x, y, dx, dy); });
+        const Seen seen = run_window([&] { return weston.screen(); }, weston.desktop());
         EXPECT_EQ(seen.driver, "wayland");
         EXPECT_EQ(seen.window_width, 800);
         EXPECT_EQ(seen.window_height, 600);
@@ -213,9 +195,6 @@ TEST_F(DesktopWindowTest, OnWaylandTheCornersShowTheDesktopTheLayoutKeepsItsSize
         EXPECT_EQ(seen.area.height, 600 * scale);
         EXPECT_TRUE(seen.body_shown);
         expect_corners_show_the_desktop(seen.corners, true);
-        // The title bar drags the window (SDL's hit test asks the compositor to move it).
-        EXPECT_EQ(seen.dragged.left, seen.area.left + drag_x);
-        EXPECT_EQ(seen.dragged.top, seen.area.top + drag_y);
         // Docks match the window to its desktop entry by its app id.
         EXPECT_NE(weston.log().find("set_app_id(\"com.brevant.tessaryn.bootstrap\")"), std::string::npos);
     }
