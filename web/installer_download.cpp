@@ -252,11 +252,11 @@ public:
             return true;
         // A transfer that starts again from zero keeps the bar where it was until it passes it.
         const auto percent = std::max(shown_percent, static_cast<std::int32_t>(total * 100 / expected_size));
-        const bool line_due = line.due(now);
-        if (!line_due && percent == shown_percent)
+        // The line follows the bar whenever the bar moves, so that the two never disagree (the last step of a
+        // quick transfer included), and otherwise four times a second.
+        if (!line.due(now) && percent == shown_percent)
             return true;
-        if (line_due)
-            shown_line = line.update(now, total);
+        shown_line = line.update(now, total);
         shown_percent = percent;
         show(shown_line, false);
         return true;

@@ -38,18 +38,17 @@ struct TextStyle {
 };
 
 // Above and below the baseline, the room an inline box of this style takes on a line: its font's ascent and
-// descent with the leading of its line height shared equally on both sides.
+// descent with the leading of its line height shared on both sides, as FontMetrics::baseline_in places it.
 struct VerticalExtent {
     float above = 0;
     float below = 0;
 };
 
 VerticalExtent extent_of(const ComputedValues& style, const FontChoice& font) {
-    const float line_height = style.line_height.resolve(style.font_size);
-    const float ascent = font.metrics->ascent;
-    const float descent = font.metrics->descent;
-    const float half_leading = (line_height - ascent - descent) / 2;
-    return {ascent + half_leading, line_height - ascent - half_leading};
+    const FontMetrics& metrics = *font.metrics;
+    const float line_height = style.line_height.resolve(style.font_size, metrics.normal_line_height());
+    const float above = metrics.baseline_in(line_height);
+    return {above, line_height - above};
 }
 
 // Text fields hold one line.
@@ -481,6 +480,7 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
         Element* run_node = nullptr;
         TextRun* run = nullptr;
         bool started = false;
+        bool ellipsis_placed = false;
         for (const std::size_t i : order) {
             Fragment& fragment = fragments[i];
             switch (fragment.kind) {
@@ -500,10 +500,17 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
                     text_box.runs.push_back({String(), {x, baseline}, 0});
                     run = &text_box.runs.back();
                 }
+                // A right-to-left line ends on the left: its ellipsis comes first.
+                if (line.ellipsis && starts_right && !ellipsis_placed) {
+                    run->text.append(ellipsis_text);
+                    run->width += line.ellipsis_width;
+                    x += line.ellipsis_width;
+                    ellipsis_placed = true;
+                }
                 run->text.append(fragment.text);
                 run->width += fragment.width;
                 x += fragment.width;
-                if (line.ellipsis && i == line.ellipsis_after) {
+                if (line.ellipsis && !starts_right && i == line.ellipsis_after) {
                     run->text.append(ellipsis_text);
                     run->width += line.ellipsis_width;
                     x += line.ellipsis_width;

@@ -1,6 +1,7 @@
 // Greedy line breaking and ellipsis cutting over measured inline fragments; pairs with LineBreaker.h.
 #include "rml/core/LineBreaker.h"
 
+#include "rml/core/CharacterClasses.h"
 #include "rml/core/Utf8.h"
 
 #include <linebreak.h>
@@ -17,14 +18,19 @@ constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 // Widths are sums of floats; a line that fits exactly must not break for the last bit of rounding.
 constexpr float slack = 0.001f;
 
-// The longest prefix of `text` (whole code points) no wider than `room`; with `at_least_one`, never empty.
-// Prefixes of 1, 2, 4 ... code points are measured until one is too wide, then the last step is halved
-// until it is exact, so the bytes measured grow with the part that fits, never with the rest of the text.
+// The longest prefix of `text` (whole characters with their marks) no wider than `room`; with `at_least_one`,
+// never empty. Prefixes of 1, 2, 4 ... code points are measured until one is too wide, then the last step is
+// halved until it is exact, so the bytes measured grow with the part that fits, never with the rest of the
+// text.
 std::size_t fitting_prefix(const Fragment& fragment, std::string_view text, float room, bool at_least_one,
                            const MeasureText& measure) {
+    // By characters with the marks that follow them, so that no line starts with a mark.
     const auto advance = [&text](std::size_t offset, std::size_t characters) {
-        while (characters-- > 0 && offset < text.size())
+        while (characters-- > 0 && offset < text.size()) {
             DecodeUtf8(text, offset);
+            for (std::size_t next = offset; next < text.size() && is_mark(DecodeUtf8(text, next));)
+                offset = next;
+        }
         return offset;
     };
     const auto fits = [&](std::size_t end) { return measure(fragment, text.substr(0, end)) <= room + slack; };

@@ -1,6 +1,8 @@
 // Layout of documents built from markup and style sheets: the box model, block and inline flow, line
 // breaking, flex, positioning, pictures, scrolling and clipping (rml/core/LayoutEngine.h).
+#include "rml/core/Context.h"
 #include "rml/core/Element.h"
+#include "rml/core/ElementFormControlInput.h"
 #include "rml/core/FontEngine.h"
 #include "rml/core/LayoutEngine.h"
 #include "tests/rml/headless_engine.h"
@@ -165,6 +167,27 @@ TEST_F(LayoutTest, FormControlsAreSizedByTheirBorderBox) {
     EXPECT_EQ(box("block").size, (Rml::Vector2f{112, 52}));
 }
 
+TEST_F(LayoutTest, ATextFieldsCaretAndEditingKeysMoveByWholeClusters) {
+    show("<input type='text' id='field'/>", "input { width: 300px; height: 20px; tab-index: auto; }");
+    auto& field = dynamic_cast<Rml::ElementFormControlInput&>(by_id("field"));
+    ASSERT_TRUE(field.Focus());
+    Rml::Context& context = *document->GetContext();
+    const std::string accented = "e\xCC\x81";                // e and a combining acute accent: one cluster
+    const std::string syllable = "\xE0\xA4\x95\xE0\xA4\xBF"; // Devanagari ka and its vowel sign i
+    context.ProcessTextInput("a" + accented + syllable + "b");
+    context.ProcessKeyDown(Rml::Input::KI_LEFT, 0);
+    context.ProcessKeyDown(Rml::Input::KI_LEFT, 0);
+    EXPECT_EQ(field.GetCaretOffset(), 1 + accented.size()) << "before the syllable, not inside it";
+    context.ProcessKeyDown(Rml::Input::KI_BACK, 0);
+    EXPECT_EQ(field.GetValue(), "a" + syllable + "b") << "the accent goes with its letter";
+    context.ProcessKeyDown(Rml::Input::KI_DELETE, 0);
+    EXPECT_EQ(field.GetValue(), "ab");
+    // A caret put inside a cluster stands at its start.
+    field.SetValue("x" + accented);
+    field.SetCaretOffset(2);
+    EXPECT_EQ(field.GetCaretOffset(), 1u);
+}
+
 TEST_F(LayoutTest, LetterSpacingWidensTextAndTheBoxesFittedToIt) {
     show("<div id='spaced'>SERVER STATUS</div><div id='row'><input type='button' id='website' "
          "value='WEBSITE'/></div>",
@@ -269,7 +292,8 @@ TEST_F(LayoutTest, TextDirectlyInAFlexContainerIsAnItemOfItsOwn) {
     const LayoutBox& hello = text_of("row");
     ASSERT_EQ(hello.runs.size(), 1u);
     EXPECT_FLOAT_EQ(hello.runs[0].position.x, 0);
-    EXPECT_FLOAT_EQ(hello.position.y + hello.size.y / 2, box("row").position.y + 20)
+    // The text sits on its line as a browser puts it, the leading above it taken to whole pixels.
+    EXPECT_NEAR(hello.position.y + hello.size.y / 2, box("row").position.y + 20, 0.5f)
         << "centred across the row";
     EXPECT_FLOAT_EQ(box("after").position.x, text_width("Hello"));
 
@@ -409,6 +433,22 @@ TEST_F(LayoutTest, ScrollbarsNeverScrollThemselves) {
         EXPECT_EQ(bar->GetChild(i)->GetVerticalScrollbar(), nullptr) << bar->GetChild(i)->GetTagName();
 }
 
+TEST_F(LayoutTest, RightToLeftLinesStartOnTheRightAndEndInAnEllipsisOnTheLeft) {
+    const String hello = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";         // marhaba
+    const String world = "\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85"; // al-alam
+    show("<p id='line'>" + hello + " " + world + "</p><p id='cut'>" + hello + " " + world + " " + hello +
+             "</p>",
+         "p { width: 300px; } #cut { width: 70px; white-space: nowrap; overflow: hidden; text-overflow: "
+         "ellipsis; }");
+    const Rml::TextRun& line = text_of("line").runs.at(0);
+    EXPECT_EQ(line.text, world + " " + hello);
+    EXPECT_FLOAT_EQ(line.position.x + line.width, 300) << "the line starts on the right";
+    const Rml::TextRun& cut = text_of("cut").runs.at(0);
+    EXPECT_EQ(cut.text.substr(0, 3), "\xE2\x80\xA6");
+    EXPECT_TRUE(cut.text.ends_with(hello)) << "the first word stays, on the right";
+    EXPECT_LE(cut.width, 70);
+}
+
 TEST_F(LayoutTest, LinesBreakAtTheShapedWidthsOfTheirText) {
     // Kerned, the line is narrower than its letters set one by one; a box exactly as wide as the shaped line
     // holds it, one pixel less breaks it, and a line cut short ends in an ellipsis within the box.
@@ -458,12 +498,13 @@ TEST_F(LayoutTest, EveryBoxDoublesWithTheDpRatio) {
     for (const char* id : {"bar", "label", "push", "panel", "text", "button"}) {
         SCOPED_TRACE(id);
         const LayoutBox& one = single[static_cast<std::size_t>(index++)];
-        // Text advances by whole pixels hinted at each size, so what a text's width sizes (the label and the
-        // button) is doubled only to within a few per cent; all else exactly.
+        // Text advances by the design's widths at the exact size, each glyph's to 1/64 of a pixel, so what a
+        // text's width sizes (the label and the button) is doubled to within a fraction of a pixel; all else
+        // exactly.
         if (String(id) == "label" || String(id) == "button") {
             EXPECT_EQ(box(id).position, one.position * 2);
             EXPECT_FLOAT_EQ(box(id).size.y, one.size.y * 2);
-            EXPECT_NEAR(box(id).size.x, one.size.x * 2, one.size.x * 2 * 0.07f);
+            EXPECT_NEAR(box(id).size.x, one.size.x * 2, 0.2f);
         } else {
             EXPECT_EQ(box(id).position, one.position * 2);
             EXPECT_EQ(box(id).size, one.size * 2);
@@ -472,9 +513,13 @@ TEST_F(LayoutTest, EveryBoxDoublesWithTheDpRatio) {
     const LayoutBox& text = text_of("text");
     ASSERT_EQ(text.runs.size(), single_text.runs.size());
     ASSERT_GT(text.runs.size(), 1u);
+    // A baseline lies below the whole pixels of half its line's leading, as browsers put it: doubled to
+    // within a pixel.
     for (std::size_t i = 0; i < text.runs.size(); ++i) {
         EXPECT_EQ(text.runs[i].text, single_text.runs[i].text);
-        EXPECT_EQ(text.runs[i].position, single_text.runs[i].position * 2);
+        EXPECT_FLOAT_EQ(text.runs[i].position.x, single_text.runs[i].position.x * 2);
+        EXPECT_NEAR(text.runs[i].position.y, single_text.runs[i].position.y * 2, 1);
+        EXPECT_NEAR(text.runs[i].width, single_text.runs[i].width * 2, 0.2f);
     }
 }
 

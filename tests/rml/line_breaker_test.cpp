@@ -35,7 +35,7 @@ Fragment word(std::string_view text, float width) {
 
 TEST(LineBreaker, ALongWordIsCutLineByLineMeasuringOnlyWhatEachLineHolds) {
     struct Case {
-        std::string unit; // one code point
+        std::string unit; // one character, which a line never splits
         std::size_t characters;
         float line_width;
     };
@@ -44,6 +44,7 @@ TEST(LineBreaker, ALongWordIsCutLineByLineMeasuringOnlyWhatEachLineHolds) {
         {"w", 4096, 40},              // narrow column, short lines
         {"\xE4\xB8\xAD", 20000, 200}, // three bytes per character
         {"w", 10, 300},               // fits on one line
+        {"e\xCC\x81", 1000, 105},     // a letter and its accent stay together
     };
     for (const Case& c : cases) {
         std::string text;
@@ -53,11 +54,13 @@ TEST(LineBreaker, ALongWordIsCutLineByLineMeasuringOnlyWhatEachLineHolds) {
         const Rml::layout::MeasureText measure = [&counter](const Fragment& f, std::string_view t) {
             return counter(f, t);
         };
-        std::vector<Fragment> fragments{word(text, counter.advance * static_cast<float>(c.characters))};
+        const float unit_width = counter(Fragment{}, c.unit);
+        std::vector<Fragment> fragments{word(text, unit_width * static_cast<float>(c.characters))};
         std::vector<Line> lines;
         Rml::layout::break_lines(fragments, c.line_width, measure, lines);
 
-        const std::size_t per_line = static_cast<std::size_t>(c.line_width / counter.advance);
+        counter.bytes = 0;
+        const std::size_t per_line = static_cast<std::size_t>(c.line_width / unit_width);
         const std::size_t expected_lines = (c.characters + per_line - 1) / per_line;
         SCOPED_TRACE(std::to_string(c.characters) + " x " + c.unit);
         ASSERT_EQ(lines.size(), expected_lines);
@@ -66,8 +69,8 @@ TEST(LineBreaker, ALongWordIsCutLineByLineMeasuringOnlyWhatEachLineHolds) {
             ASSERT_EQ(line.end - line.begin, 1u);
             const Fragment& piece = fragments[line.begin];
             joined += piece.text;
-            EXPECT_FLOAT_EQ(piece.width, counter.advance * static_cast<float>(std::min(
-                                                               per_line, piece.text.size() / c.unit.size())));
+            EXPECT_FLOAT_EQ(piece.width, unit_width * static_cast<float>(std::min(
+                                                          per_line, piece.text.size() / c.unit.size())));
             EXPECT_LE(line.width, c.line_width);
         }
         EXPECT_EQ(joined, text);

@@ -332,7 +332,9 @@ TEST_F(DownloadTest, PublishesCumulativeProgressThenTheCheck) {
         EXPECT_EQ(status->detail, L"Downloading the Tessaryn installer...");
         EXPECT_EQ(status->space, L"0.0 MB of 0.1 MB");
         connection.write(body.substr(1));
-        EXPECT_TRUE(await_progress(window, 100));
+        ASSERT_TRUE(await_progress(window, 100));
+        EXPECT_EQ(pending_status(window)->space, L"0.1 MB of 0.1 MB")
+            << "the line reaches the whole with the bar";
     });
     download(server.url("/pkg"), quorvel_test::sha256_hex(body), body.size(), destination, &window);
 
