@@ -6,6 +6,7 @@
 #include "rml/core/FontEngine.h"
 #include "rml/core/LayoutEngine.h"
 #include "tests/rml/headless_engine.h"
+#include "tests/rml/shaper_width.h"
 
 #include <gtest/gtest.h>
 
@@ -480,6 +481,23 @@ TEST_F(LayoutTest, LinesBreakAtTheShapedWidthsOfTheirText) {
     EXPECT_TRUE(cut.text.ends_with("\xE2\x80\xA6"));
     EXPECT_LE(cut.width, shaped - 1);
     EXPECT_FLOAT_EQ(cut.width, text_width(cut.text, 15));
+}
+
+TEST_F(LayoutTest, LinesAreAsWideAsTheShaperSetsThem) {
+    // Each line of a paragraph, at sizes of whole and fractional pixels (13 dp at ratios 1, 1.5 and 0.93), as
+    // wide as HarfBuzz sets its text in one piece.
+    const String text = "Select Install to download the game, and the installer will guide you through it.";
+    for (const float size : {13.0f, 19.5f, 12.09f}) {
+        SCOPED_TRACE(size);
+        show("<p id='text'>" + text + "</p>",
+             "p { font-size: " + std::to_string(size) + "px; width: " + std::to_string(size * 20) + "px; }");
+        const LayoutBox& lines = text_of("text");
+        ASSERT_GT(lines.runs.size(), 1u);
+        for (const Rml::TextRun& run : lines.runs) {
+            SCOPED_TRACE(run.text);
+            EXPECT_NEAR(run.width, rml_test::shaper_width("ui/assets/Arimo.ttf", size, run.text), 0.5f);
+        }
+    }
 }
 
 TEST_F(LayoutTest, EveryBoxDoublesWithTheDpRatio) {
