@@ -5,9 +5,9 @@
 
 #include "tests/rml/disk_files.h"
 #include "tests/rml/launcher_files.h"
+#include "tests/rml/shaper_width.h"
 
 #include <gtest/gtest.h>
-#include <hb.h>
 
 #include <cmath>
 #include <fstream>
@@ -29,31 +29,6 @@ protected:
         std::vector<Rml::ShapedGlyph> glyphs;
         fonts.ShapeText(face, text, letter_spacing, glyphs);
         return glyphs;
-    }
-    // The width HarfBuzz gives the whole text, shaped in one piece over the file at `size` pixels.
-    float harfbuzz_width(const std::string& path, float size, std::string_view text) {
-        std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/" + path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        hb_blob_t* blob = hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()),
-                                         HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-        hb_face_t* face = hb_face_create(blob, 0);
-        hb_font_t* font = hb_font_create(face);
-        const int scale = static_cast<int>(std::lround(size * 64));
-        hb_font_set_scale(font, scale, scale);
-        hb_buffer_t* buffer = hb_buffer_create();
-        hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, -1);
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(font, buffer, nullptr, 0);
-        unsigned count = 0;
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-        float width = 0;
-        for (unsigned i = 0; i < count; ++i)
-            width += static_cast<float>(positions[i].x_advance) / 64;
-        hb_buffer_destroy(buffer);
-        hb_font_destroy(font);
-        hb_face_destroy(face);
-        hb_blob_destroy(blob);
-        return width;
     }
     // The one glyph a character shapes to.
     Rml::GlyphId glyph_of(Rml::FontFaceHandle face, std::string_view character) {
@@ -288,7 +263,8 @@ TEST_F(FontEngineTest, TextIsAsWideAsTheShaperSetsItAtTheExactSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.family << " " << c.size << " " << c.text);
         const Rml::FontFaceHandle face = fonts.GetFontFaceHandle(c.family, 400, c.size);
-        const float expected = harfbuzz_width(std::string("ui/assets/") + c.family + ".ttf", c.size, c.text);
+        const float expected =
+            rml_test::shaper_width(std::string("ui/assets/") + c.family + ".ttf", c.size, c.text);
         EXPECT_NEAR(fonts.GetStringWidth(face, c.text), expected, 0.5f);
         const std::vector<Rml::ShapedGlyph> glyphs = shape(face, c.text);
         ASSERT_EQ(glyphs.size(), c.text.size());
@@ -299,8 +275,8 @@ TEST_F(FontEngineTest, TextIsAsWideAsTheShaperSetsItAtTheExactSize) {
         }
         EXPECT_TRUE(fractional) << "pens keep fractions of a pixel";
         EXPECT_NEAR(glyphs.back().pen.x,
-                    expected - harfbuzz_width(std::string("ui/assets/") + c.family + ".ttf", c.size,
-                                              c.text.substr(c.text.size() - 1)),
+                    expected - rml_test::shaper_width(std::string("ui/assets/") + c.family + ".ttf", c.size,
+                                                      c.text.substr(c.text.size() - 1)),
                     0.5f);
     }
 }
