@@ -320,6 +320,7 @@ std::unique_ptr<AccessibilityBridge>
 AccessibilityBridge::open(SDL_Window* window, const std::string& application, std::function<void()> wake) {
     if (!accessibility_bus_may_exist())
         return nullptr;
+    prepare_accessible_types();
     auto impl = std::make_unique<Impl>(window);
     impl->application.role = AccessibleRole::Application;
     impl->application.name = application;

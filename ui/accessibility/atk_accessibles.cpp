@@ -427,6 +427,13 @@ KindOfRole kind_of(AccessibleRole role) {
 
 } // namespace
 
+void prepare_accessible_types() {
+    // Held for the life of the process: the classes stay initialised.
+    for (const GType type : {quorvel_accessible_get_type(), quorvel_button_get_type(), quorvel_label_get_type(),
+                             quorvel_entry_get_type(), quorvel_progress_get_type(), quorvel_frame_get_type()})
+        g_type_class_ref(type);
+}
+
 AtkObject* make_accessible(AccessibleNode& node) {
     const KindOfRole kind = kind_of(node.role);
     auto* accessible = static_cast<QuorvelAccessible*>(g_object_new(kind.type, nullptr));

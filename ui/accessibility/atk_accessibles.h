@@ -8,6 +8,10 @@
 
 namespace quorvel_ui {
 
+// Initialises the types' classes, and with them the signals of the ATK interfaces they implement, so that
+// the bridge finds those signals by name before the first object of each kind exists.
+void prepare_accessible_types();
+
 // A new ATK object answering for `node`, of the type its role calls for, with the role and name set; the
 // caller holds its one reference.
 AtkObject* make_accessible(AccessibleNode& node);

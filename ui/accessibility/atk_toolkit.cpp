@@ -75,11 +75,6 @@ void set_atk_root(AtkObject* root) {
         util->get_root = get_root;
         util->get_toolkit_name = get_toolkit_name;
         util->get_toolkit_version = get_toolkit_version;
-        // The interfaces whose signals the bridge listens to are looked up by name.
-        g_type_ensure(ATK_TYPE_TEXT);
-        g_type_ensure(ATK_TYPE_COMPONENT);
-        g_type_ensure(ATK_TYPE_VALUE);
-        g_type_ensure(ATK_TYPE_WINDOW);
         return true;
     }();
     static_cast<void>(installed);
