@@ -3,6 +3,7 @@
 // document's text, afresh and from the shapes the font engine keeps. Each figure is the median of many runs
 // and is printed with its ratio to a baseline measured in the same run (one walk over every element copying
 // its computed values).
+#include "bench/bench_mode.h"
 #include "rml/core/Context.h"
 #include "rml/core/Core.h"
 #include "rml/core/ElementDocument.h"
@@ -103,7 +104,8 @@ void copy_values(const Rml::Element& element, std::vector<Rml::ComputedValues>& 
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const quorvel_bench::BenchMode mode(argc, argv);
     const std::filesystem::path folder = rml_test::make_temporary_folder("document-bench");
     rml_test::copy_launcher_files(folder);
     rml_test::DiskFiles files(folder);
@@ -127,20 +129,20 @@ int main() {
     Rml::Element* title = document->GetElementById("status-title");
 
     std::vector<Rml::ComputedValues> copies;
-    const double baseline = median_ms(201, [&] {
+    const double baseline = median_ms(mode.rounds(201), [&] {
         copies.clear();
         copy_values(*document, copies);
     });
     // Alternating the dp ratio changes every length, so each run restyles and lays out the whole document.
     float ratio = 1;
-    const double full = median_ms(201, [&] {
+    const double full = median_ms(mode.rounds(201), [&] {
         ratio = ratio == 1 ? 1.25f : 1;
         context->SetDensityIndependentPixelRatio(ratio);
         context->Update();
     });
     // Hidden documents are styled but not laid out: the style pass alone.
     document->Hide();
-    const double style_only = median_ms(201, [&] {
+    const double style_only = median_ms(mode.rounds(201), [&] {
         ratio = ratio == 1 ? 1.25f : 1;
         context->SetDensityIndependentPixelRatio(ratio);
         context->Update();
@@ -154,11 +156,11 @@ int main() {
         title->SetClass("error", error);
         context->Update();
     };
-    const double toggle_animating = median_ms(2001, toggle_error);
+    const double toggle_animating = median_ms(mode.rounds(2001), toggle_error);
     // The same with the progress bar at rest, as in every state but the indeterminate one.
     document->GetElementById("fill")->SetClass("indeterminate", false);
     context->Update();
-    const double toggle = median_ms(2001, toggle_error);
+    const double toggle = median_ms(mode.rounds(2001), toggle_error);
 
     // Every text of the document measured at a pixel size it was never set at, each run a new size, so that
     // every word is shaped afresh (opening the size included); then again at the last size, from the kept
@@ -170,7 +172,7 @@ int main() {
     Rml::FontEngine& fonts = Rml::GetFontEngine();
     int size = 40;
     Rml::FontFaceHandle face = 0;
-    const double shaping = median_ms(101, [&] {
+    const double shaping = median_ms(mode.rounds(101), [&] {
         face = fonts.GetFontFaceHandle("Arimo", 400, static_cast<float>(size++));
         words = 0;
         for (const std::string& text : texts) {
@@ -178,7 +180,7 @@ int main() {
             words += widths.size();
         }
     });
-    const double kept = median_ms(2001, [&] {
+    const double kept = median_ms(mode.rounds(2001), [&] {
         for (const std::string& text : texts)
             fonts.GetWordWidths(face, text, 0, widths);
     });

@@ -4,6 +4,7 @@
 // same run with vertical synchronisation off; on an accessibility bus also the animated frame with the
 // window's accessibility tree mirrored. Run on the X server named by DISPLAY; with Mesa's software
 // renderer the time of its drawing threads counts too, since the process's CPU clock covers every thread.
+#include "bench/bench_mode.h"
 #include "tests/rml/launcher_scene.h"
 #include "tests/support/gl_test_window.h"
 #include "ui/accessibility/accessibility_bridge.h"
@@ -39,10 +40,10 @@ struct Kind {
 
 // Milliseconds of CPU time per frame of each kind: batches of the kinds take turns, so that all see the
 // same load on the machine, and each figure is the median of its batches.
-std::vector<double> per_frame(const std::vector<Kind>& kinds) {
-    constexpr int batches = 15;
-    constexpr int frames = 40;
-    constexpr int warm_up = 5;
+std::vector<double> per_frame(const std::vector<Kind>& kinds, const quorvel_bench::BenchMode& mode) {
+    const int batches = mode.rounds(15);
+    const int frames = mode.smoke() ? 5 : 40;
+    const int warm_up = mode.smoke() ? 1 : 5;
     std::vector<std::vector<double>> samples(kinds.size());
     for (int batch = 0; batch < batches; ++batch)
         for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
@@ -62,7 +63,8 @@ std::vector<double> per_frame(const std::vector<Kind>& kinds) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const quorvel_bench::BenchMode mode(argc, argv);
     constexpr int width = 800, height = 600;
     quorvel_test::GlTestWindow window(width, height);
     SDL_ShowWindow(window.window());
@@ -99,12 +101,14 @@ int main() {
             launcher_frame();
             accessibility->update(scene.document());
         }});
-    const std::vector<double> figures = per_frame(kinds);
+    const std::vector<double> figures = per_frame(kinds, mode);
     // Then the news panel fills; only these two take turns with each other.
-    const std::vector<double> news = per_frame({
-        {launcher_frame, [&] { scene.show_articles(50); }},
-        {launcher_frame, [&] { scene.show_articles(2000); }},
-    });
+    const std::vector<double> news = per_frame(
+        {
+            {launcher_frame, [&] { scene.show_articles(50); }},
+            {launcher_frame, [&] { scene.show_articles(2000); }},
+        },
+        mode);
     const double bare = figures[0], launcher = figures[1], animated = figures[2];
     const double few = news[0], many = news[1];
     std::printf("bare clear-and-swap frame:      %.3f ms CPU\n", bare);

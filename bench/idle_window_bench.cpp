@@ -2,6 +2,7 @@
 // "Begin your adventure") against a bare SDL 2 + OpenGL window that clears and swaps every 16 ms, both run
 // as processes of their own on the X server named by DISPLAY, in the same run and for the same 10 s. With
 // Mesa's software renderer its drawing threads count too: a process's CPU time covers every thread.
+#include "bench/bench_mode.h"
 #include "tests/support/child_environment.h"
 
 #include <SDL.h>
@@ -26,8 +27,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto settle = 3s;
-constexpr auto measured = 10s;
+// How long a window is left to settle after its start, then how long its CPU time is measured.
+struct Period {
+    std::chrono::seconds settle;
+    std::chrono::seconds measured;
+};
 
 // The baseline: what a window costs that draws every pass of a plain 16 ms loop.
 int bare_window() {
@@ -92,12 +96,12 @@ double cpu_seconds(pid_t process) {
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// CPU seconds the process spends in `measured` once it has settled; then it is asked to end. One that ended
-// by itself meanwhile spent nothing and would read as a perfect figure, so it fails the benchmark.
-double measure(pid_t process, const std::string& name) {
-    std::this_thread::sleep_for(settle);
+// CPU seconds the process spends in the measured period once it has settled; then it is asked to end. One
+// that ended by itself meanwhile spent nothing and would read as a perfect figure, so it fails the benchmark.
+double measure(pid_t process, const std::string& name, const Period& period) {
+    std::this_thread::sleep_for(period.settle);
     const double before = cpu_seconds(process);
-    std::this_thread::sleep_for(measured);
+    std::this_thread::sleep_for(period.measured);
     const double spent = cpu_seconds(process) - before;
     int status = 0;
     const bool running = waitpid(process, &status, WNOHANG) == 0;
@@ -128,6 +132,8 @@ void write_release(const std::filesystem::path& file) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const quorvel_bench::BenchMode mode(argc, argv);
+    const Period period = mode.smoke() ? Period{1s, 2s} : Period{3s, 10s};
     if (argc == 2 && std::string(argv[1]) == "--bare-window")
         return bare_window();
     if (!std::getenv("DISPLAY")) {
@@ -157,9 +163,9 @@ int main(int argc, char** argv) {
 
     double bare = 0, launcher = 0;
     try {
-        bare = measure(start({argv[0], "--bare-window"}, {}), "the bare window");
+        bare = measure(start({argv[0], "--bare-window"}, {}), "the bare window", period);
         launcher = measure(start({(contents / "MacOS" / "QuorvelBootstrap").string()}, launcher_environment),
-                           "the launcher window");
+                           "the launcher window", period);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "idle_window_bench: %s\n", error.what());
         std::filesystem::remove_all(root);
@@ -167,7 +173,7 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove_all(root);
 
-    const double seconds = std::chrono::duration<double>(measured).count();
+    const double seconds = std::chrono::duration<double>(period.measured).count();
     std::printf(
         "bare SDL 2 + OpenGL window, clear and swap every 16 ms: %.2f s CPU in %.0f s (%.1f%% of a core)\n",
         bare, seconds, 100 * bare / seconds);

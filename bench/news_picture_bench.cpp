@@ -2,6 +2,7 @@
 // above what the process held before, for hostile pictures made by the recipes of tests/ui/test_pictures.h,
 // against an ordinary 2048 by 2048 JPEG measured in the same run. Prints each figure, its target and its
 // ratio to that baseline.
+#include "bench/bench_mode.h"
 #include "tests/ui/test_pictures.h"
 #include "ui/jpeg_check.h"
 #include "ui/news_picture.h"
@@ -61,6 +62,8 @@ struct Case {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Each case is one picture and quick already: a smoke run does the whole work.
+    const quorvel_bench::BenchMode mode(argc, argv);
     const char* only = argc > 1 ? argv[1] : nullptr;
     // Large blocks always come straight from the system and go back when freed, so that what one picture
     // left behind never hides the next one's peak.

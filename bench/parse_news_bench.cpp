@@ -1,5 +1,6 @@
 // Measures parse_news on a full-size feed against nlohmann::json::parse of the same bytes in the same run,
 // and prints both times and their ratio.
+#include "bench/bench_mode.h"
 #include "content/news_feed.h"
 
 #include <nlohmann/json.hpp>
@@ -68,15 +69,16 @@ template <typename Run> double best_milliseconds(int rounds, Run run) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const quorvel_bench::BenchMode mode(argc, argv);
     const std::string feed = make_feed();
     const std::size_t articles = quorvel_ui::parse_news(feed).size();
     std::size_t sink = 0;
     // Alternate short batches so that both sides see the same machine state.
     double parse = 1e300, news = 1e300;
-    for (int batch = 0; batch < 10; ++batch) {
-        parse = std::min(parse, best_milliseconds(20, [&] { sink += Json::parse(feed).size(); }));
-        news = std::min(news, best_milliseconds(20, [&] { sink += quorvel_ui::parse_news(feed).size(); }));
+    for (int batch = 0; batch < mode.rounds(10); ++batch) {
+        parse = std::min(parse, best_milliseconds(mode.rounds(20), [&] { sink += Json::parse(feed).size(); }));
+        news = std::min(news, best_milliseconds(mode.rounds(20), [&] { sink += quorvel_ui::parse_news(feed).size(); }));
     }
     std::printf("feed: %zu bytes, %zu articles\n", feed.size(), articles);
     std::printf("nlohmann::json::parse: %.3f ms\n", parse);

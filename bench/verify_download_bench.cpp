@@ -4,6 +4,7 @@
 // the cached file (no network) against openssl dgst -sha256, and the peak resident memory of verify mode.
 // A continuation hashes the whole file, the kept half from disk, so it also prints what one SHA-256 pass
 // over 1 GiB costs in memory, the floor under the continuation's time. Not a test: it prints its figures.
+#include "bench/bench_mode.h"
 #include "tests/support/tls_test_server.h"
 
 #include <openssl/evp.h>
@@ -29,9 +30,7 @@
 
 namespace {
 
-constexpr std::uint64_t file_size = std::uint64_t{1} << 30;
 constexpr std::size_t block = 1 << 20;
-constexpr int rounds = 3;
 
 struct Run {
     double seconds = 0;
@@ -69,8 +68,8 @@ Run run(const std::vector<std::string>& arguments, const std::vector<std::string
     return {elapsed.count(), usage.ru_maxrss};
 }
 
-// A 1 GiB file whose blocks all differ; returns its SHA-256 as hexadecimal text.
-std::string make_installer(const std::filesystem::path& path) {
+// A file of `file_size` bytes (whole blocks) whose blocks all differ; returns its SHA-256 as hexadecimal text.
+std::string make_installer(const std::filesystem::path& path, std::uint64_t file_size) {
     std::vector<unsigned char> bytes(block);
     std::uint32_t state = 0x2545f491;
     EVP_MD_CTX* context = EVP_MD_CTX_new();
@@ -102,7 +101,7 @@ constexpr const char* etag = "\"bench-1\"";
 
 // Serves the file as a server with ranges does; with `stall` set, the body stops half-way and the
 // connection waits until the client goes away.
-void stream_file(const std::filesystem::path& path, const quorvel_test::HttpRequest& request,
+void stream_file(const std::filesystem::path& path, std::uint64_t file_size, const quorvel_test::HttpRequest& request,
                  quorvel_test::HttpConnection& connection, std::atomic<bool>& stall) {
     std::uint64_t offset = 0;
     const auto range = request.headers.find("range");
@@ -132,9 +131,9 @@ void stream_file(const std::filesystem::path& path, const quorvel_test::HttpRequ
         connection.wait_for_stop(std::chrono::minutes(5));
 }
 
-// One SHA-256 pass over 1 GiB held in memory: a buffer of one block, hashed again and again, so that
-// nothing but the hash itself is timed.
-double hash_pass_seconds() {
+// One SHA-256 pass over `file_size` bytes held in memory: a buffer of one block, hashed again and again, so
+// that nothing but the hash itself is timed.
+double hash_pass_seconds(std::uint64_t file_size) {
     const std::vector<unsigned char> bytes(block, 0x5a);
     const auto start_time = std::chrono::steady_clock::now();
     EVP_MD_CTX* context = EVP_MD_CTX_new();
@@ -151,7 +150,7 @@ double hash_pass_seconds() {
 
 // Leaves the first half of the file in verify mode's partial file, as an interrupted run does.
 void interrupt_half_way(const std::vector<std::string>& command, const std::vector<std::string>& seam,
-                        const std::filesystem::path& partial, std::atomic<bool>& stall) {
+                        const std::filesystem::path& partial, std::uint64_t file_size, std::atomic<bool>& stall) {
     stall = true;
     const pid_t child = start(command, seam);
     std::error_code error;
@@ -165,6 +164,10 @@ void interrupt_half_way(const std::vector<std::string>& command, const std::vect
 } // namespace
 
 int main(int argc, char** argv) {
+    const quorvel_bench::BenchMode mode(argc, argv);
+    // A smoke run moves 32 MiB once; the figures below are for 1 GiB, the best of three rounds.
+    const std::uint64_t file_size = mode.smoke() ? std::uint64_t{32} << 20 : std::uint64_t{1} << 30;
+    const int rounds = mode.rounds(3);
     const std::string program = argc > 1 ? argv[1] : QUORVEL_BOOTSTRAP_PROGRAM;
     std::string folder_pattern = (std::filesystem::temp_directory_path() / "quorvel-bench-XXXXXX").string();
     if (!::mkdtemp(folder_pattern.data()))
@@ -175,12 +178,14 @@ int main(int argc, char** argv) {
     const auto theirs = folder / "curl.pkg";
 
     try {
-        std::cout << "generating 1 GiB installer...\n" << std::flush;
-        const std::string digest = make_installer(source);
+        if (mode.smoke())
+            std::cout << "smoke run: the figures below are for 32 MiB and one round, not comparable\n";
+        std::cout << "generating a " << (file_size >> 20) << " MiB installer...\n" << std::flush;
+        const std::string digest = make_installer(source, file_size);
         std::atomic<bool> stall{false};
         quorvel_test::TlsTestServer server(
             [&](const quorvel_test::HttpRequest& request, quorvel_test::HttpConnection& connection) {
-                stream_file(source, request, connection, stall);
+                stream_file(source, file_size, request, connection, stall);
             });
         const std::string address = server.url("/installer.pkg");
         const std::string ca = quorvel_test::TestCertificates::trusted().ca_file;
@@ -204,7 +209,7 @@ int main(int argc, char** argv) {
             peak_kib = std::max(peak_kib, fetched.peak_kib);
 
             std::filesystem::remove(ours);
-            interrupt_half_way(verify, seam, partial, stall);
+            interrupt_half_way(verify, seam, partial, file_size, stall);
             const auto requests = server.requests().size();
             const Run continued = run(verify, seam);
             if (server.requests().size() != requests + 1 || !server.requests().back().headers.count("range"))
@@ -228,7 +233,7 @@ int main(int argc, char** argv) {
             peak_kib = std::max(peak_kib, cached.peak_kib);
             openssl.seconds =
                 std::min(openssl.seconds, run({"openssl", "dgst", "-sha256", ours.string()}).seconds);
-            hash_pass = std::min(hash_pass, hash_pass_seconds());
+            hash_pass = std::min(hash_pass, hash_pass_seconds(file_size));
         }
 
         const double gib = static_cast<double>(file_size) / (1 << 30);

@@ -50,6 +50,17 @@ std::wstring decimal_size(std::uint64_t bytes, bool round_up) {
     return fixed(round_up ? std::ceil(megabytes) : std::floor(megabytes), 0) + L" MB";
 }
 
+std::wstring decimal_rate(double bytes_per_second) {
+    // To whole bytes first, so that a rate measured a hair under a step does not read a step lower.
+    const auto bytes = static_cast<std::uint64_t>(std::llround(std::max(0.0, bytes_per_second)));
+    if (bytes >= 1'000'000)
+        return decimal_size(bytes, false) + L"/s";
+    const double kilobytes = static_cast<double>(bytes) / 1e3;
+    if (kilobytes < 100)
+        return fixed(std::floor(kilobytes * 10) / 10, 1) + L" kB/s";
+    return fixed(std::floor(kilobytes), 0) + L" kB/s";
+}
+
 ProgressLine::ProgressLine(std::uint64_t total) : total(total) {}
 
 bool ProgressLine::due(Clock::time_point now) const {
@@ -65,12 +76,13 @@ std::wstring ProgressLine::update(Clock::time_point now, std::uint64_t received)
         samples.pop_front();
     steady = steady || rate_is_steady();
 
-    std::wstring line = decimal_size(received, false) + L" of " + decimal_size(total, true);
+    // Rounded down, the received size could stay a step short of the whole, rounded up, once all has arrived.
+    const std::wstring whole = decimal_size(total, true);
+    std::wstring line = (received >= total ? whole : decimal_size(received, false)) + L" of " + whole;
     const auto bytes_per_second = rate();
     if (!bytes_per_second || *bytes_per_second <= 0)
         return line;
-    line += L" \u00b7 " + decimal_size(static_cast<std::uint64_t>(std::llround(*bytes_per_second)), false) +
-            L"/s";
+    line += L" \u00b7 " + decimal_rate(*bytes_per_second);
     if (steady && received <= total)
         line += L" \u00b7 " + time_left(static_cast<double>(total - received) / *bytes_per_second);
     return line;

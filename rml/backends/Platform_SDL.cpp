@@ -67,7 +67,7 @@ bool InputEventHandler(Rml::Context* context, SDL_Window* window, const SDL_Even
     }
     case SDL_KEYDOWN:
         return context->ProcessKeyDown(ConvertKey(event.key.keysym.sym),
-                                       ConvertKeyModifiers(event.key.keysym.mod));
+                                       ConvertKeyModifiers(event.key.keysym.mod), event.key.repeat != 0);
     case SDL_TEXTINPUT:
         return context->ProcessTextInput(event.text.text);
     case SDL_WINDOWEVENT:

@@ -99,6 +99,11 @@ struct ComputedValues {
     // Decoration
     Colourb background_colour = {0, 0, 0, 0};
     VerticalGradient decorator;
+    // A ring drawn over the box's edge without taking room in the layout: around the border box, `offset`
+    // pixels outside it (inside when negative), following the rounded corners.
+    float outline_width = 0;
+    Colourb outline_colour = {0, 0, 0, 255};
+    float outline_offset = 0;
 
     // Text (inherited)
     Colourb colour = {255, 255, 255, 255};

@@ -417,7 +417,7 @@ bool Context::ProcessMouseWheel(Vector2f wheel_delta, int) {
     return false;
 }
 
-bool Context::ProcessKeyDown(Input::KeyIdentifier key_identifier, int key_modifier_state) {
+bool Context::ProcessKeyDown(Input::KeyIdentifier key_identifier, int key_modifier_state, bool repeat) {
     if (key_identifier == Input::KI_TAB) {
         std::vector<Element*> focusable;
         for (const auto& document : documents)
@@ -456,7 +456,9 @@ bool Context::ProcessKeyDown(Input::KeyIdentifier key_identifier, int key_modifi
     const bool presses = key_identifier == Input::KI_RETURN || key_identifier == Input::KI_NUMPADENTER ||
                          key_identifier == Input::KI_SPACE;
     if (presses && dynamic_cast<ElementFormControlInput*>(focus) && !is_disabled(*focus)) {
-        focus->Click();
+        // A held key acts once, on its press: its repetitions would press the button again and again.
+        if (!repeat)
+            focus->Click();
         return false;
     }
     return true;

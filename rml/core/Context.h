@@ -65,7 +65,9 @@ public:
     bool ProcessMouseButtonUp(int button_index, int key_modifier_state);
     bool ProcessMouseWheel(Vector2f wheel_delta, int key_modifier_state);
     bool ProcessMouseLeave();
-    bool ProcessKeyDown(Input::KeyIdentifier key_identifier, int key_modifier_state);
+    // `repeat`: the key is held and this is the keyboard's automatic repetition of it. A repetition moves the
+    // focus (Tab) and edits a text field as the press does, but never presses a button.
+    bool ProcessKeyDown(Input::KeyIdentifier key_identifier, int key_modifier_state, bool repeat = false);
     bool ProcessTextInput(const String& text);
 
     Element* GetHoverElement() const { return hover; }

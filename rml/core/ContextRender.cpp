@@ -41,13 +41,17 @@ std::optional<Rectanglei> scissor_of(const LayoutBox& box) {
 }
 
 // The area an element's own drawing may cover. Boxes are drawn on whole pixels, so up to a pixel beyond their
-// layout box; a text node's box spans its lines from ascent to descent, and glyphs may reach a little beyond.
+// layout box, and an outline may lie further out; a text node's box spans its lines from ascent to descent,
+// and glyphs may reach a little beyond.
 struct Bounds {
     float left, top, right, bottom;
 };
 
-Bounds drawn_bounds(const LayoutBox& box, bool text) {
-    const float reach = text ? box.size.y / 2 : 1;
+Bounds drawn_bounds(const Element& element) {
+    const LayoutBox& box = element.GetLayoutBox();
+    const ComputedValues& values = element.GetComputedValues();
+    const float outline = values.outline_width > 0 ? std::max(0.0f, values.outline_offset + values.outline_width) : 0;
+    const float reach = element.IsTextNode() ? box.size.y / 2 : 1 + std::ceil(outline);
     return {box.position.x - reach, box.position.y - reach, box.position.x + box.size.x + reach,
             box.position.y + box.size.y + reach};
 }
@@ -83,7 +87,7 @@ const ElementGeometry::Reach& reach_of(Element& element, const Frame& frame) {
     ElementGeometry::Reach& reach = record_of(element, frame).reach;
     if (reach.layout == frame.layout + 1)
         return reach;
-    const Bounds own = drawn_bounds(element.GetLayoutBox(), element.IsTextNode());
+    const Bounds own = drawn_bounds(element);
     ElementGeometry::Reach measured{own.left, own.top, own.right, own.bottom, frame.layout + 1};
     const auto include = [&](Element& child) {
         if (!child.GetLayoutBox().visible)
@@ -236,7 +240,7 @@ void Context::Render() {
     for (Element* element : order) {
         const LayoutBox& box = element->GetLayoutBox();
         if (const auto clip = scissor_of(box);
-            clip && outside(drawn_bounds(box, element->IsTextNode()), *clip))
+            clip && outside(drawn_bounds(*element), *clip))
             continue;
         record_of(*element, frame).update(*element, *glyph_atlas);
         drawn.push_back(element);
@@ -260,7 +264,7 @@ void Context::Render() {
         }
         // Masks only matter inside a clip; an unclipped element has no clipping ancestor.
         if (clip)
-            masks_of(*element, drawn_bounds(box, element->IsTextNode()), masks);
+            masks_of(*element, drawn_bounds(*element), masks);
         else
             masks.clear();
         if (masks != current_masks) {

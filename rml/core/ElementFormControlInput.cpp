@@ -195,7 +195,8 @@ void ElementFormControlInput::InsertText(const String& text) {
 }
 
 bool ElementFormControlInput::IsCaretVisible(double now) const {
-    if (!IsPseudoClassSet(PseudoClass::Focus))
+    // A button's value is no text to edit: it never shows a caret.
+    if (GetType() != "text" || !IsPseudoClassSet(PseudoClass::Focus))
         return false;
     const double phase = std::fmod(std::max(0.0, now - blink_start), 2 * blink_half_period);
     return phase < blink_half_period;

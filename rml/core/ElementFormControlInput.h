@@ -37,8 +37,8 @@ public:
     // Inserts at the caret and sends "change". Line breaks are dropped: the field holds one line.
     void InsertText(const String& text);
 
-    // Whether the caret shows at `now` (only while the field has the focus), and the seconds from `now` until
-    // that changes. It blinks, starting visible at every edit and caret move.
+    // Whether the caret shows at `now` (only in a text field while it has the focus), and the seconds from
+    // `now` until that changes. It blinks, starting visible at every edit and caret move.
     bool IsCaretVisible(double now) const;
     double GetCaretBlinkDelay(double now) const;
 

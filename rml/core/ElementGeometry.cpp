@@ -42,6 +42,23 @@ void add_quad(BoxGeometry& geometry, Vector2f top_left, Vector2f bottom_right, V
     geometry.indices.insert(geometry.indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
 }
 
+// The ring of an outline of `width` pixels, `offset` pixels outside the border box (inside when negative), of
+// a box of `size` whose corners have `radii`. Drawn on whole pixels like the box; its corners are rounded
+// about the same centres as the border's.
+BoxStyle outline_ring(Vector2f size, const std::array<float, 4>& radii, float width, float offset,
+                      Colourb colour) {
+    width = std::max(1.0f, std::round(width));
+    const float outer = std::round(offset) + width;
+    BoxStyle ring;
+    ring.position = {-outer, -outer};
+    ring.size = {size.x + 2 * outer, size.y + 2 * outer};
+    ring.border_widths = {width, width, width, width};
+    ring.border_colours = {colour, colour, colour, colour};
+    for (int corner = 0; corner < 4; ++corner)
+        ring.border_radii[corner] = radii[corner] > 0 ? std::max(0.0f, radii[corner] + outer) : 0;
+    return ring;
+}
+
 } // namespace
 
 ElementGeometry::~ElementGeometry() {
@@ -87,6 +104,11 @@ void ElementGeometry::update_box(const Element& element) {
     std::copy(std::begin(values.border_radius), std::end(values.border_radius), key.border_radii.begin());
     key.background = values.background_colour;
     key.decorator = values.decorator;
+    if (values.outline_width > 0 && values.outline_colour.alpha > 0) {
+        key.outline_width = values.outline_width;
+        key.outline_offset = values.outline_offset;
+        key.outline_colour = values.outline_colour;
+    }
     if (has_box && key == box_key)
         return;
     release(box_geometry);
@@ -120,6 +142,9 @@ void ElementGeometry::update_box(const Element& element) {
         }
         append(geometry, GenerateBoxGeometry(gradient));
     }
+    if (key.outline_width > 0)
+        append(geometry, GenerateBoxGeometry(outline_ring(key.size, key.border_radii, key.outline_width,
+                                                          key.outline_offset, key.outline_colour)));
     if (!geometry.indices.empty())
         box_geometry = render_interface.CompileGeometry(geometry.vertices, geometry.indices);
 }

@@ -46,6 +46,8 @@ private:
         std::array<float, 4> border_radii{};
         Colourb background;
         VerticalGradient decorator;
+        float outline_width = 0, outline_offset = 0;
+        Colourb outline_colour;
         friend bool operator==(const BoxKey&, const BoxKey&) = default;
     };
     struct ImageKey {

@@ -96,6 +96,9 @@ const std::array<Definition, property_count> definitions = {{
     {"flex-basis", PropertyId::FlexBasis, Kind::Length, Percent | Auto, no_keywords, false},
     {"background-color", PropertyId::BackgroundColor, Kind::Colour, 0, no_keywords, false},
     {"decorator", PropertyId::Decorator, Kind::Decorator, 0, no_keywords, false},
+    {"outline-width", PropertyId::OutlineWidth, Kind::Length, 0, no_keywords, false},
+    {"outline-color", PropertyId::OutlineColor, Kind::Colour, 0, no_keywords, false},
+    {"outline-offset", PropertyId::OutlineOffset, Kind::Length, Negative, no_keywords, false},
     {"color", PropertyId::Color, Kind::Colour, 0, no_keywords, true},
     {"font-family", PropertyId::FontFamily, Kind::Text, 0, no_keywords, true},
     {"font-size", PropertyId::FontSize, Kind::Length, 0, no_keywords, true},
@@ -466,9 +469,11 @@ bool parse_sides(std::string_view text, PropertyId top, std::vector<Declaration>
     return true;
 }
 
-// border, border-top, ...: a width and / or a colour in any order; style keywords are accepted and ignored
-// (every border is drawn solid).
-bool parse_border(std::string_view text, std::initializer_list<int> sides, std::vector<Declaration>& out) {
+// border, border-top, ..., outline: a width and / or a colour in any order; style keywords are accepted and
+// ignored (every border and outline is drawn solid). Each of `sides` names the width and the colour property
+// that the value sets.
+bool parse_width_and_colour(std::string_view text, std::initializer_list<std::pair<PropertyId, PropertyId>> sides,
+                            std::vector<Declaration>& out) {
     std::vector<std::string_view> parts;
     if (!split(text, ' ', parts) || parts.empty() || parts.size() > 3)
         return false;
@@ -486,15 +491,18 @@ bool parse_border(std::string_view text, std::initializer_list<int> sides, std::
             return false;
         }
     }
-    for (const int side : sides) {
+    for (const auto& [width_id, colour_id] : sides) {
         if (have_width)
-            out.push_back(
-                {static_cast<PropertyId>(static_cast<int>(PropertyId::BorderTopWidth) + side), width});
+            out.push_back({width_id, width});
         if (have_colour)
-            out.push_back(
-                {static_cast<PropertyId>(static_cast<int>(PropertyId::BorderTopColor) + side), colour});
+            out.push_back({colour_id, colour});
     }
     return true;
+}
+
+std::pair<PropertyId, PropertyId> border_side(int side) {
+    return {static_cast<PropertyId>(static_cast<int>(PropertyId::BorderTopWidth) + side),
+            static_cast<PropertyId>(static_cast<int>(PropertyId::BorderTopColor) + side)};
 }
 
 bool parse_shorthand(std::string_view name, std::string_view text, std::vector<Declaration>& out,
@@ -511,12 +519,15 @@ bool parse_shorthand(std::string_view name, std::string_view text, std::vector<D
     if (equals_ignoring_case(name, "border-radius"))
         return parse_sides(text, PropertyId::BorderTopLeftRadius, out);
     if (equals_ignoring_case(name, "border"))
-        return parse_border(text, {0, 1, 2, 3}, out);
+        return parse_width_and_colour(text, {border_side(0), border_side(1), border_side(2), border_side(3)},
+                                      out);
+    if (equals_ignoring_case(name, "outline"))
+        return parse_width_and_colour(text, {{PropertyId::OutlineWidth, PropertyId::OutlineColor}}, out);
     static constexpr std::string_view side_names[4] = {"border-top", "border-right", "border-bottom",
                                                        "border-left"};
     for (int side = 0; side < 4; ++side)
         if (equals_ignoring_case(name, side_names[side]))
-            return parse_border(text, {side}, out);
+            return parse_width_and_colour(text, {border_side(side)}, out);
     if (equals_ignoring_case(name, "background"))
         return parse_longhand(PropertyId::BackgroundColor, text, out);
     if (equals_ignoring_case(name, "overflow")) {

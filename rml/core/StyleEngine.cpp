@@ -151,6 +151,15 @@ void apply(ComputedValues& values, const Declaration& declaration, float ratio) 
     case PropertyId::Decorator:
         values.decorator = {value.present, value.colour, value.colour_end};
         break;
+    case PropertyId::OutlineWidth:
+        values.outline_width = to_px(value, ratio);
+        break;
+    case PropertyId::OutlineColor:
+        values.outline_colour = value.colour;
+        break;
+    case PropertyId::OutlineOffset:
+        values.outline_offset = to_px(value, ratio);
+        break;
     case PropertyId::Color:
         values.colour = value.colour;
         break;

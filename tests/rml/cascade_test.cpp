@@ -174,9 +174,7 @@ TEST_F(EngineTest, TextPropertiesInheritAndShorthandsSpreadOverTheSides) {
     EXPECT_EQ(close.background_colour, (Rml::Colourb{0, 0, 0, 0}));
     const Rml::ComputedValues& picture = document->GetElementById("hero")->GetChild(0)->GetComputedValues();
     EXPECT_EQ(picture.position, Rml::Position::Absolute);
-    EXPECT_EQ(picture.translate_x, Length::percent(-50));
-    EXPECT_EQ(picture.top, Length::px(-68));
-    EXPECT_EQ(picture.max_width, Length::percent(100));
+    EXPECT_EQ(picture.width, Length::percent(100));
     EXPECT_TRUE(picture.height.is_auto());
     const Rml::ComputedValues& fade = document->GetElementById("hero")->GetChild(1)->GetComputedValues();
     EXPECT_EQ(fade.decorator.top, (Rml::Colourb{0, 0, 0, 0}));

@@ -328,6 +328,56 @@ TEST_F(InputTest, TabMovesTheFocusAndEnterSpaceAndKeypadEnterClick) {
     EXPECT_EQ(clicked().size(), 3u);
 }
 
+TEST_F(InputTest, AHeldKeyPressesAButtonOnceWhileTabAndEditingKeysRepeat) {
+    // The key events SDL makes of a key held down: the press, then repetitions flagged as such.
+    const auto key_down = [&](SDL_Keycode key, bool repeat) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.repeat = repeat ? 1 : 0;
+        event.key.keysym.sym = key;
+        RmlSDL::InputEventHandler(context, shown->window, event);
+        context->Update();
+    };
+    const struct {
+        SDL_Keycode key;
+        bool repeat;
+        std::size_t clicks;
+    } cases[] = {
+        {SDLK_SPACE, false, 1},    {SDLK_SPACE, true, 0},    {SDLK_RETURN, false, 1},
+        {SDLK_RETURN, true, 0},    {SDLK_KP_ENTER, false, 1}, {SDLK_KP_ENTER, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(SDL_GetKeyName(c.key)) + (c.repeat ? " repeated" : " pressed"));
+        ASSERT_TRUE(by_id("website").Focus());
+        listener.heard.clear();
+        key_down(c.key, c.repeat);
+        EXPECT_EQ(clicked().size(), c.clicks);
+    }
+
+    // Held on RETRY: one click, however long the key stays down.
+    Element& play = by_id("play");
+    play.RemoveAttribute("disabled");
+    context->Update();
+    ASSERT_TRUE(play.Focus());
+    listener.heard.clear();
+    key_down(SDLK_SPACE, false);
+    for (int i = 0; i < 30; ++i)
+        key_down(SDLK_SPACE, true);
+    EXPECT_EQ(clicked(), std::vector<String>{"play"});
+
+    // Tab held walks on; Backspace held in the folder field deletes on.
+    ASSERT_TRUE(by_id("minimise").Focus());
+    key_down(SDLK_TAB, false);
+    key_down(SDLK_TAB, true);
+    EXPECT_EQ(context->GetFocusElement(), &by_id("website"));
+    Rml::ElementFormControlInput& field = focused_field("/games");
+    key_down(SDLK_BACKSPACE, false);
+    key_down(SDLK_BACKSPACE, true);
+    key_down(SDLK_BACKSPACE, true);
+    EXPECT_EQ(field.GetValue(), "/ga");
+}
+
 TEST_F(InputTest, TypingIntoTheInstallPathChangesItsValueAndSendsChangeEachTime) {
     by_id("install-panel").SetProperty("display", "block");
     context->Update();

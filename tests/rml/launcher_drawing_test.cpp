@@ -200,6 +200,64 @@ TEST_P(LauncherDrawingTest, ADisabledActionButtonLooksTheSameHoveredAndPressed) 
     context.ProcessMouseButtonUp(0, 0);
 }
 
+TEST_P(LauncherDrawingTest, AFocusedButtonWearsARingAtItsEdgeAndNoCaret) {
+    element("play").RemoveAttribute("disabled");
+    // Nothing else moves, so a blinking caret would be the only change between two frames.
+    element("fill").SetClass("indeterminate", false);
+    const auto box_pixels = [&](const Rml::LayoutBox& box, double now) {
+        scene->clock().now = now;
+        scene->draw();
+        const auto frame = window->pixels();
+        std::vector<Rgba> pixels;
+        for (int y = static_cast<int>(box.position.y); y < static_cast<int>(box.position.y + box.size.y); ++y)
+            for (int x = static_cast<int>(box.position.x); x < static_cast<int>(box.position.x + box.size.x);
+                 ++x)
+                pixels.push_back(frame[static_cast<std::size_t>(y) * window->width + x]);
+        return pixels;
+    };
+    for (const char* id : {"minimise", "close", "website", "read-news", "play", "terms"}) {
+        SCOPED_TRACE(id);
+        Rml::Element& button = element(id);
+        const Rml::LayoutBox& box = button.GetLayoutBox();
+        scene->clock().now = 10;
+        ASSERT_TRUE(button.Focus());
+        EXPECT_TRUE(box_pixels(box, 10) == box_pixels(box, 10.5)) << "a caret blinks in the button";
+        EXPECT_EQ(scene->context().GetNextUpdateDelay(), std::numeric_limits<double>::infinity());
+
+        const Rml::ComputedValues& values = button.GetComputedValues();
+        ASSERT_GE(values.outline_width, dp(2));
+        const Rgba ring{values.outline_colour.red, values.outline_colour.green, values.outline_colour.blue, 255};
+        scene->draw();
+        const float w = box.size.x / GetParam().ratio, h = box.size.y / GetParam().ratio;
+        for (const auto& [x, y] : {std::pair{w / 2, 1.0f}, {w / 2, -1.0f}, {1.0f, h / 2}, {-1.0f, h / 2}})
+            EXPECT_COLOUR(at(id, x, y), ring, 12) << "at " << x << "," << y;
+        button.Blur();
+        scene->draw();
+        EXPECT_GT(distance(at(id, w / 2, 1), ring), 60) << "no ring without the focus";
+    }
+}
+
+TEST_P(LauncherDrawingTest, TheMinimiseGlyphSitsOnTheCloseGlyphsMiddleLine) {
+    // The rows of a window button where its glyph has ink: brighter than the title bar behind it.
+    const auto ink_middle = [&](const char* id) {
+        const Rml::LayoutBox& box = element(id).GetLayoutBox();
+        const auto frame = window->pixels();
+        int first = -1, last = -1;
+        for (int y = static_cast<int>(box.position.y); y < static_cast<int>(box.position.y + box.size.y); ++y)
+            for (int x = static_cast<int>(box.position.x) + 2;
+                 x < static_cast<int>(box.position.x + box.size.x) - 2; ++x)
+                if (brightness(frame[static_cast<std::size_t>(y) * window->width + x]) > 200) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                    break;
+                }
+        return (first + last) / 2.0f;
+    };
+    const float minimise = ink_middle("minimise"), close = ink_middle("close");
+    EXPECT_NEAR(minimise, close, std::max(1.0f, dp(0.5f))) << "minimise " << minimise << ", close " << close;
+}
+
 // The folder field shown and laid out, for the tests of its caret and text.
 class FolderFieldTest : public LauncherDrawingTest {
 protected:

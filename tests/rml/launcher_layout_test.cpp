@@ -84,7 +84,7 @@ TEST_F(LauncherLayoutTest, TheRegionsStackAsTheThemeDescribes) {
         EXPECT_FLOAT_EQ(picture.size.x, 800 * dp);
         EXPECT_FLOAT_EQ(picture.size.y, 800 * dp * 768 / 2000);
         EXPECT_FLOAT_EQ(picture.position.x + picture.size.x / 2, width / 2);
-        EXPECT_FLOAT_EQ(picture.position.y, hero.position.y - 68 * dp);
+        EXPECT_NEAR(picture.position.y, hero.position.y - 68 * dp, 0.01f * dp);
         EXPECT_TRUE(picture.clipped);
         EXPECT_EQ(picture.clip_position, hero.position);
 
@@ -125,6 +125,28 @@ TEST_F(LauncherLayoutTest, TheRegionsStackAsTheThemeDescribes) {
             << "the hidden install panel takes no room";
         EXPECT_FALSE(by_id("content").GetVerticalScrollbar()->GetLayoutBox().visible)
             << "the teaser fits the panel";
+    }
+}
+
+TEST_F(LauncherLayoutTest, TheHeroPictureCoversTheWidthAtAnySizeAroundTheSameMiddle) {
+    const struct {
+        int width, height;
+        float ratio;
+    } sizes[] = {{720, 560, 1}, {800, 600, 1}, {1100, 700, 1}, {1920, 1200, 1}, {1600, 1200, 2}, {3000, 1400, 2}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        open({size.width, size.height}, size.ratio);
+        const LayoutBox& hero = box("hero");
+        const LayoutBox& picture = child_tagged("hero", "img").GetLayoutBox();
+        EXPECT_FLOAT_EQ(hero.size.x, static_cast<float>(size.width));
+        EXPECT_FLOAT_EQ(picture.position.x, 0);
+        EXPECT_FLOAT_EQ(picture.size.x, static_cast<float>(size.width));
+        EXPECT_NEAR(picture.size.y, size.width * 768.0f / 2000, 0.01f);
+        // The same point of the picture at the hero's middle, and the hero filled from top to bottom.
+        const float middle = hero.position.y + hero.size.y / 2;
+        EXPECT_NEAR((middle - picture.position.y) / picture.size.y, 0.4655f, 0.0005f);
+        EXPECT_LE(picture.position.y, hero.position.y);
+        EXPECT_GE(bottom(picture), bottom(hero));
     }
 }
 

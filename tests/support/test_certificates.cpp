@@ -1,5 +1,5 @@
-// Makes the tests' certificate authorities with OpenSSL at first use: an EC P-256 authority and a server
-// certificate it signs for every name the tests connect to. Pairs with test_certificates.h.
+// Makes the tests' certificate authorities with OpenSSL at first use: EC P-256 authorities and the server
+// certificates they sign. Pairs with test_certificates.h.
 #include "tests/support/test_certificates.h"
 
 #include "official_website.h"
@@ -54,8 +54,9 @@ void add_extension(X509* certificate, X509* issuer, int nid, const char* value) 
     X509_EXTENSION_free(extension);
 }
 
+// A self-signed authority when `issuer` is null, else a server certificate for `names` (subjectAltName).
 Certificate make_certificate(EVP_PKEY* key, const std::string& common_name, X509* issuer,
-                             EVP_PKEY* issuer_key, long serial) {
+                             EVP_PKEY* issuer_key, long serial, const std::string& names = {}) {
     Certificate certificate(X509_new());
     check(certificate != nullptr, "certificate");
     X509_set_version(certificate.get(), 2);
@@ -73,8 +74,6 @@ Certificate make_certificate(EVP_PKEY* key, const std::string& common_name, X509
         add_extension(certificate.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
         add_extension(certificate.get(), signer, NID_subject_key_identifier, "hash");
     } else {
-        const std::string names =
-            "DNS:localhost,IP:127.0.0.1,DNS:" + std::string(quorvel_ui::official_website_host);
         add_extension(certificate.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
         add_extension(certificate.get(), signer, NID_key_usage, "critical,digitalSignature");
         add_extension(certificate.get(), signer, NID_ext_key_usage, "serverAuth");
@@ -106,20 +105,50 @@ public:
     std::filesystem::path path;
 };
 
-TestCertificates make_authority(const std::string& name) {
-    static CertificateFolder folder;
-    const Key authority_key = make_key();
-    const Certificate authority =
-        make_certificate(authority_key.get(), "Tessaryn " + name + " test authority", nullptr, nullptr, 1);
-    const Key server_key = make_key();
-    const Certificate server =
-        make_certificate(server_key.get(), "localhost", authority.get(), authority_key.get(), 2);
+const std::filesystem::path& certificate_folder() {
+    static const CertificateFolder folder;
+    return folder.path;
+}
 
+struct Authority {
+    Key key;
+    Certificate certificate;
+    std::string ca_file;
+};
+
+Authority make_authority(const std::string& name) {
+    Authority result{make_key(), nullptr, (certificate_folder() / (name + "-ca.pem")).string()};
+    result.certificate =
+        make_certificate(result.key.get(), "Tessaryn " + name + " test authority", nullptr, nullptr, 1);
+    check(PEM_write_X509(open_for_writing(result.ca_file).get(), result.certificate.get()) == 1, "CA file");
+    return result;
+}
+
+const Authority& trusted_authority() {
+    static const Authority authority = make_authority("trusted");
+    return authority;
+}
+
+const Authority& untrusted_authority() {
+    static const Authority authority = make_authority("untrusted");
+    return authority;
+}
+
+// Every name the tests connect to.
+std::string test_host_names() {
+    return "DNS:localhost,IP:127.0.0.1,DNS:" + std::string(quorvel_ui::official_website_host);
+}
+
+// `serial` is unique among the certificates one authority signs.
+TestCertificates issue_server_certificate(const Authority& authority, long serial, const std::string& name,
+                                          const std::string& common_name, const std::string& names) {
+    const Key server_key = make_key();
+    const Certificate server = make_certificate(server_key.get(), common_name, authority.certificate.get(),
+                                                authority.key.get(), serial, names);
     TestCertificates result;
-    result.ca_file = (folder.path / (name + "-ca.pem")).string();
-    result.certificate_file = (folder.path / (name + "-server.pem")).string();
-    result.key_file = (folder.path / (name + "-server-key.pem")).string();
-    check(PEM_write_X509(open_for_writing(result.ca_file).get(), authority.get()) == 1, "CA file");
+    result.ca_file = authority.ca_file;
+    result.certificate_file = (certificate_folder() / (name + "-server.pem")).string();
+    result.key_file = (certificate_folder() / (name + "-server-key.pem")).string();
     check(PEM_write_X509(open_for_writing(result.certificate_file).get(), server.get()) == 1, "server file");
     check(PEM_write_PrivateKey(open_for_writing(result.key_file).get(), server_key.get(), nullptr, nullptr, 0,
                                nullptr, nullptr) == 1,
@@ -130,12 +159,21 @@ TestCertificates make_authority(const std::string& name) {
 } // namespace
 
 const TestCertificates& TestCertificates::trusted() {
-    static const TestCertificates instance = make_authority("trusted");
+    static const TestCertificates instance =
+        issue_server_certificate(trusted_authority(), 2, "trusted", "localhost", test_host_names());
     return instance;
 }
 
 const TestCertificates& TestCertificates::untrusted() {
-    static const TestCertificates instance = make_authority("untrusted");
+    static const TestCertificates instance =
+        issue_server_certificate(untrusted_authority(), 2, "untrusted", "localhost", test_host_names());
+    return instance;
+}
+
+const TestCertificates& TestCertificates::for_another_host() {
+    static const TestCertificates instance =
+        issue_server_certificate(trusted_authority(), 3, "another-host", "another-host.example",
+                                 "DNS:another-host.example");
     return instance;
 }
 

@@ -1,5 +1,6 @@
 // Certificate authorities made at test time: one the tests tell the program to trust, and one it must not.
-// Each signs a server certificate for localhost, 127.0.0.1 and the official website host.
+// Each signs a server certificate for localhost, 127.0.0.1 and the official website host; the trusted one
+// also signs one for another host only, which a client that checks host names must refuse.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@ struct TestCertificates {
     // Made once per test process, in a temporary folder removed at exit.
     static const TestCertificates& trusted();
     static const TestCertificates& untrusted();
+    static const TestCertificates& for_another_host();
 };
 
 } // namespace quorvel_test

@@ -78,6 +78,49 @@ TEST(ProgressLine, SizesInDecimalUnits) {
         EXPECT_EQ(decimal_size(item.bytes, item.round_up), item.text) << item.bytes;
 }
 
+TEST(ProgressLine, RatesUnderAMegabyteASecondReadInKilobytes) {
+    const struct {
+        double bytes_per_second;
+        const wchar_t* text;
+    } cases[] = {
+        {0.4, L"0.0 kB/s"},           {9'560, L"9.5 kB/s"},       {99'999, L"99.9 kB/s"},
+        {100'000, L"100 kB/s"},       {640'700, L"640 kB/s"},     {999'999.4, L"999 kB/s"},
+        {999'999.6, L"1.0 MB/s"},     {24'099'999.7, L"24.1 MB/s"}, {312'400'000, L"312 MB/s"},
+    };
+    for (const auto& item : cases)
+        EXPECT_EQ(decimal_rate(item.bytes_per_second), item.text) << item.bytes_per_second;
+
+    // A slow transfer: 40 kB a second.
+    const ProgressLine::Clock::time_point start{};
+    ProgressLine line(700'000);
+    std::wstring text;
+    for (int step = 0; step <= 8; ++step)
+        text = line.update(start + step * 250ms, static_cast<std::uint64_t>(step) * 10'000);
+    EXPECT_EQ(text, L"0.0 MB of 0.7 MB \u00b7 40.0 kB/s");
+}
+
+TEST(ProgressLine, TheReceivedSizeReachesTheWholeExactlyWhenTheBarDoes) {
+    for (const std::uint64_t total : {650'000ull, 700'000ull, 99'950'001ull, 312'400'000ull, 1'450'000'001ull,
+                                      2'000'000'000ull}) {
+        SCOPED_TRACE(total);
+        const std::wstring whole = decimal_size(total, true);
+        // Every byte count near the end, and a spread over the rest; the bar reads the truncated percentage.
+        std::vector<std::uint64_t> points;
+        for (std::uint64_t back = 0; back < 2'000; ++back)
+            points.push_back(total - back);
+        for (std::uint64_t step = 0; step < 1'000; ++step)
+            points.push_back(total / 1'000 * step);
+        for (const std::uint64_t received : points) {
+            ProgressLine line(total);
+            const std::wstring text = line.update({}, received);
+            const std::wstring shown = text.substr(0, text.find(L" of "));
+            EXPECT_EQ(text.substr(text.find(L" of ") + 4), whole);
+            const bool bar_full = received * 100 / total == 100;
+            ASSERT_EQ(shown == whole, bar_full) << received << ": " << text;
+        }
+    }
+}
+
 TEST(ProgressLine, ARateOnceItIsKnownAndAnEstimateOnceItIsSteady) {
     const ProgressLine::Clock::time_point start{};
     ProgressLine line(1'500'000'000);

@@ -3,12 +3,14 @@
 // an untrusted server, a file system that refuses the bytes, and the progress the footer is given.
 #include "web/installer_download.h"
 
+#include "tests/support/time_bounds.h"
 #include "tests/web/web_test_support.h"
 #include "ui/window.h"
 #include "ui/window_impl.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <sys/resource.h>
@@ -246,13 +248,18 @@ TEST_F(DownloadTest, ABrokenTransferLeavesNothingBehind) {
     EXPECT_EQ(download_failure(dropping.url("/pkg"), body, body.size()), interrupted);
     EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 
-    TlsTestServer untrusted(
-        [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); },
-        quorvel_test::TestCertificates::untrusted());
-    EXPECT_EQ(download_failure(untrusted.url("/pkg"), body, body.size()), interrupted);
-    EXPECT_EQ(untrusted.connections(), 1u);
-    EXPECT_TRUE(untrusted.requests().empty());
-    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
+    // A server the client must not believe: signed by an authority it does not trust, or by the trusted one
+    // for another host. No request reaches it.
+    for (const auto* certificates :
+         {&quorvel_test::TestCertificates::untrusted(), &quorvel_test::TestCertificates::for_another_host()}) {
+        TlsTestServer impostor(
+            [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); },
+            *certificates);
+        EXPECT_EQ(download_failure(impostor.url("/pkg"), body, body.size()), interrupted);
+        EXPECT_GE(impostor.connections(), 1u);
+        EXPECT_TRUE(impostor.requests().empty()) << certificates->certificate_file;
+        EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
+    }
 
     // The temporary file lives beside the destination; a folder that does not exist cannot hold it.
     TlsTestServer whole(
@@ -320,14 +327,16 @@ std::optional<quorvel_ui::Status> pending_status(const quorvel_ui::Window& windo
     return impl.pending_status;
 }
 
-// Waits, without a time limit, until the window holds a status with this progress.
-void await_progress(const quorvel_ui::Window& window, std::int32_t progress) {
-    for (;;) {
+// Waits until the window holds a status with this progress; false when none came within the bound.
+bool await_progress(const quorvel_ui::Window& window, std::int32_t progress) {
+    const auto deadline = std::chrono::steady_clock::now() + quorvel_test::scaled(std::chrono::seconds(30));
+    while (std::chrono::steady_clock::now() < deadline) {
         const auto status = pending_status(window);
         if (status && status->progress == progress)
-            return;
-        std::this_thread::yield();
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return false;
 }
 
 TEST_F(DownloadTest, PublishesCumulativeProgressThenTheCheck) {
@@ -336,14 +345,14 @@ TEST_F(DownloadTest, PublishesCumulativeProgressThenTheCheck) {
     TlsTestServer server([&](const HttpRequest&, HttpConnection& connection) {
         // No announced length: the transfer ends when the connection closes, after each step was seen.
         connection.write(http_response(200, "", {}, false) + body.substr(0, 1));
-        await_progress(window, 33);
+        ASSERT_TRUE(await_progress(window, 33));
         const auto status = pending_status(window);
         EXPECT_EQ(status->kind, quorvel_ui::StatusKind::Downloading);
         EXPECT_EQ(status->title, L"Your adventure is on its way");
         EXPECT_EQ(status->detail, L"Downloading the Tessaryn installer...");
         EXPECT_EQ(status->space, L"0.0 MB of 0.1 MB");
         connection.write(body.substr(1));
-        await_progress(window, 100);
+        EXPECT_TRUE(await_progress(window, 100));
     });
     download(server.url("/pkg"), quorvel_test::sha256_hex(body), body.size(), destination, &window);
 

@@ -249,13 +249,19 @@ TEST_F(WebsiteTest, AStopEndsARequestToAServerThatNeverAnswers) {
     EXPECT_EQ(server.connections(), 1u);
 }
 
-TEST_F(WebsiteTest, AnUntrustedServerFails) {
-    TlsTestServer untrusted(
-        [](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, "ok")); },
-        quorvel_test::TestCertificates::untrusted());
-    seam.use_official_host(untrusted);
-    EXPECT_EQ(failure(256), "Website request failed.");
-    EXPECT_TRUE(untrusted.requests().empty());
+// Signed by an authority the client does not trust, or by the trusted one for another host: no request
+// reaches the server.
+TEST_F(WebsiteTest, AServerItMustNotBelieveFails) {
+    for (const auto* certificates :
+         {&quorvel_test::TestCertificates::untrusted(), &quorvel_test::TestCertificates::for_another_host()}) {
+        TlsTestServer impostor(
+            [](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, "ok")); },
+            *certificates);
+        seam.use_official_host(impostor);
+        EXPECT_EQ(failure(256), "Website request failed.");
+        EXPECT_GE(impostor.connections(), 1u);
+        EXPECT_TRUE(impostor.requests().empty()) << certificates->certificate_file;
+    }
 }
 
 } // namespace
