@@ -139,6 +139,8 @@ void handle_action(quorvel_ui::Window& window, quorvel_ui::Action action,
 
     window.publish({StatusKind::Downloading, L"Your adventure is on its way",
                     L"Downloading the Tessaryn installer...", 0, estimate});
+    // Temporary files of earlier versions are looked for only here, in the program's own folder.
+    quorvel_ui::remove_old_leftovers(package);
     download(address, release.installer_sha256, release.installer_bytes, package, &window);
     // Partial downloads of other releases can never be continued.
     quorvel_ui::remove_other_partials(package);

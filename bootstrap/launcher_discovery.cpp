@@ -57,7 +57,7 @@ bool is_installed_launcher(const std::filesystem::path& bundle) {
         return false;
     if (info->executable_name != launcher_executable)
         return false;
-    if (!quorvel_ui::is_executable_file(info->executable))
+    if (!quorvel_ui::is_bundle_executable(bundle, info->executable))
         return false;
     std::error_code error;
     return std::filesystem::exists(bundle / "Contents" / "Resources" / "sq.version", error);

@@ -20,4 +20,8 @@ std::optional<BundleInfo> read_bundle(const std::filesystem::path& bundle);
 // True for a regular file (after following links) that the current user may execute.
 bool is_executable_file(const std::filesystem::path& file);
 
+// True when `file`, the executable a bundle names, is an executable file that still lies inside `bundle`
+// once every link of both is followed: a link leading out of the bundle does not make a program its own.
+bool is_bundle_executable(const std::filesystem::path& bundle, const std::filesystem::path& file);
+
 } // namespace quorvel_ui

@@ -10,8 +10,8 @@ namespace quorvel_ui {
 
 class SingleInstance {
 public:
-    // Takes the user's lock when it is free. Without a place for one (no runtime folder), every start
-    // counts as the first.
+    // Takes the user's lock when it is free. Without a place for one (no runtime folder, or one that is not
+    // the user's alone), every start counts as the first.
     SingleInstance();
     // Releases the lock and stops serving.
     ~SingleInstance();

@@ -49,6 +49,8 @@ void Window::Impl::status(const Status& shown) {
     const bool choosing = shown.kind == StatusKind::ChooseFolder;
     element("install-panel")->SetProperty("display", display(choosing));
     element("content")->SetClass("installation", choosing);
+    // The folder panel needs the room that the footer keeps for the space line, which it never shows.
+    element("footer")->SetClass("installation", choosing);
     element("news-heading")->SetProperty("display", display(!choosing));
     element("news")->SetProperty("display", display(!choosing));
     element("news-footer")->SetProperty("display", display(!choosing && news_items.empty()));

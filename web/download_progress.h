@@ -1,7 +1,8 @@
 // What a long transfer tells its user: the bytes received of the whole, the rate smoothed over the last
 // seconds and, once that rate is steady, the time left; e.g. "312 MB of 1.5 GB · 24.1 MB/s · about 1 min
 // left". The received size rounds down and the whole up, so that the two read the same exactly when every
-// byte has arrived, as the progress bar then reads 100 %. Pairs with download_progress.cpp; used by the installer download for the window and verify mode.
+// byte has arrived, as the progress bar then reads 100 %. Pairs with download_progress.cpp; used by the
+// installer download for the window and verify mode.
 #pragma once
 
 #include <chrono>
@@ -16,8 +17,8 @@ namespace quorvel_ui {
 // Sizes in decimal units: megabytes below a gigabyte (one decimal below 100 MB), then gigabytes as
 // space_gb gives them.
 std::wstring decimal_size(std::uint64_t bytes, bool round_up);
-// A rate in bytes a second: kilobytes a second below a megabyte a second (one decimal below 100 kB/s), then as
-// decimal_size gives sizes, rounded down; e.g. "640 kB/s", "24.1 MB/s".
+// A rate in bytes a second: kilobytes a second below a megabyte a second (one decimal below 100 kB/s), then
+// as decimal_size gives sizes, rounded down; e.g. "640 kB/s", "24.1 MB/s".
 std::wstring decimal_rate(double bytes_per_second);
 
 class ProgressLine {

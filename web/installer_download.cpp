@@ -7,6 +7,7 @@
 #include "web/installer_download.h"
 
 #include "ui/window.h"
+#include "web/destination_file.h"
 #include "web/download_progress.h"
 #include "web/file_appender.h"
 #include "web/file_digest.h"
@@ -16,7 +17,6 @@
 #include "web/url_components.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <optional>
 #include <semaphore>
@@ -100,12 +100,9 @@ public:
     PartialFile& operator=(const PartialFile&) = delete;
 
     bool open() {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0)
-            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = quorvel_ui::open_private_file(path);
         struct stat info {};
-        if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-            ::fchmod(fd, 0600) != 0 || ::lseek(fd, 0, SEEK_END) < 0)
+        if (fd < 0 || ::fstat(fd, &info) != 0 || ::lseek(fd, 0, SEEK_END) < 0)
             return false;
         size = static_cast<std::uint64_t>(info.st_size);
         return true;
@@ -133,7 +130,7 @@ public:
         return ::rename(path.c_str(), destination.c_str()) == 0;
     }
 
-    void remove() { ::unlink(path.c_str()); }
+    void remove() { quorvel_ui::remove_own(path); }
 
 private:
     std::filesystem::path path;
@@ -424,6 +421,10 @@ void download(const std::string& address, const std::string& sha256, std::uint64
     if (!valid_release(sha256, bytes))
         throw std::runtime_error(invalid_release);
 
+    using quorvel_ui::DestinationStanding;
+    // Refused before anything is made beside it.
+    if (quorvel_ui::destination_standing(destination) == DestinationStanding::NotAFile)
+        throw std::runtime_error(cannot_replace);
     const quorvel_ui::DownloadFiles files = quorvel_ui::download_files(destination);
     DestinationLock lock;
     const auto outcome = lock.acquire(
@@ -431,24 +432,28 @@ void download(const std::string& address, const std::string& sha256, std::uint64
     if (outcome == DestinationLock::Outcome::Stopped)
         throw std::runtime_error(interrupted);
 
-    std::error_code ignored;
-    if (std::filesystem::exists(std::filesystem::symlink_status(destination, ignored))) {
-        if (installer_matches(destination, bytes, sha256)) {
-            if (outcome == DestinationLock::Outcome::Locked) {
-                std::filesystem::remove(files.partial, ignored);
-                lock.remove();
-            }
-            return;
+    // Judged again under the lock: a download that held it may have just moved its file into place.
+    const DestinationStanding standing = quorvel_ui::destination_standing(destination);
+    if (standing == DestinationStanding::NotAFile)
+        throw std::runtime_error(cannot_replace);
+    if (standing == DestinationStanding::Private && installer_matches(destination, bytes, sha256)) {
+        if (outcome == DestinationLock::Outcome::Locked) {
+            quorvel_ui::remove_own(files.partial);
+            lock.remove();
         }
+        return;
+    }
+    // A file of the user's that failed the check or that others can write goes; another user's file stays
+    // until the verified download replaces it.
+    if (standing == DestinationStanding::Private || standing == DestinationStanding::Shared) {
         std::error_code error;
         std::filesystem::remove(destination, error);
         if (error)
             throw std::runtime_error(cannot_replace);
     }
-    // Nothing can be kept beside the destination (no such folder, no permission).
+    // Nothing can be kept beside the destination (no such folder, no permission, another user's record).
     if (outcome == DestinationLock::Outcome::Unavailable)
         throw std::runtime_error(cannot_save);
-    quorvel_ui::remove_old_leftovers(destination);
 
     PartialFile part(files.partial);
     if (!part.open()) {

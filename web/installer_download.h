@@ -27,7 +27,8 @@ struct DownloadHooks {
 };
 
 // Blocks until `destination` holds the verified file, reusing a verified file already there without any
-// network access. Bytes received so far wait in a private partial file beside the destination, so that the
+// network access when it is the user's own and nobody else can write it. Only a regular file at the
+// destination is ever replaced. Bytes received so far wait in a private partial file beside the destination, so that the
 // next attempt asks only for the rest; the destination never holds an unverified file. One download at a
 // time per destination: a second waits for the first and then reuses its file. Publishes progress to
 // `window` when it is not null, and stops when the window's session ends. Throws std::runtime_error with

@@ -45,9 +45,26 @@ bool same_file(int fd, const std::filesystem::path& path) {
            held.st_ino == named.st_ino;
 }
 
+// Nobody but the user can open it or reach it through another name.
+bool is_private_file(const struct stat& info) {
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1 &&
+           (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
 bool is_own_regular_file(const std::filesystem::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+// The user's own folder that nobody else can write, as the program makes its cache folder.
+bool is_private_folder(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& destination) {
+    return destination.parent_path().empty() ? "." : destination.parent_path();
 }
 
 bool is_temporary_letter(char c) {
@@ -62,6 +79,47 @@ DownloadFiles download_files(const std::filesystem::path& destination) {
     return {folder / (stem + std::string(partial_suffix)), folder / (stem + std::string(record_suffix))};
 }
 
+int open_private_file(const std::filesystem::path& path) {
+    // Each round either settles or removes one leftover; more rounds mean somebody keeps putting files there.
+    for (int round = 0; round < 4; ++round) {
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) != 0) {
+            if (errno != ENOENT)
+                return -1;
+            const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (made >= 0 || errno != EEXIST)
+                return made;
+            continue;
+        }
+        if (named.st_uid != ::geteuid()) {
+            errno = EPERM;
+            return -1;
+        }
+        if (is_private_file(named)) {
+            // Not blocking and no terminal, should the name have changed to something else since.
+            const int opened = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            struct stat held {};
+            if (opened >= 0 && ::fstat(opened, &held) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino && is_private_file(held) &&
+                ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK) == 0)
+                return opened;
+            if (opened >= 0)
+                ::close(opened);
+            continue;
+        }
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            return -1;
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+void remove_own(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && info.st_uid == ::geteuid())
+        ::unlink(path.c_str());
+}
+
 DestinationLock::~DestinationLock() {
     release();
 }
@@ -72,7 +130,7 @@ DestinationLock::DestinationLock(DestinationLock&& other) noexcept
 bool DestinationLock::try_acquire(const std::filesystem::path& record) {
     release();
     for (;;) {
-        const int opened = ::open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int opened = open_private_file(record);
         if (opened < 0)
             return false;
         if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
@@ -81,7 +139,6 @@ bool DestinationLock::try_acquire(const std::filesystem::path& record) {
         }
         // The holder before us may have removed the record just before we opened it.
         if (same_file(opened, record)) {
-            ::fchmod(opened, 0600);
             path = record;
             fd = opened;
             return true;
@@ -95,7 +152,7 @@ DestinationLock::Outcome DestinationLock::acquire(const std::filesystem::path& r
     for (;;) {
         if (try_acquire(record))
             return Outcome::Locked;
-        const int probe = ::open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int probe = open_private_file(record);
         if (probe < 0)
             return Outcome::Unavailable;
         ::close(probe);
@@ -132,7 +189,7 @@ bool DestinationLock::write(const ResumeRecord& record) {
 }
 
 void DestinationLock::remove() {
-    if (fd >= 0)
+    if (fd >= 0 && same_file(fd, path))
         ::unlink(path.c_str());
     release();
 }
@@ -145,8 +202,10 @@ void DestinationLock::release() {
 void remove_old_leftovers(const std::filesystem::path& destination) {
     const DownloadFiles own = download_files(destination);
     const std::string prefix = "." + destination.filename().string() + ".";
+    const auto folder = folder_of(destination);
+    if (!is_private_folder(folder))
+        return;
     std::error_code error;
-    const auto folder = destination.parent_path().empty() ? "." : destination.parent_path();
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
         if (name.size() != prefix.size() + 6 || !name.starts_with(prefix))
@@ -162,9 +221,12 @@ void remove_old_leftovers(const std::filesystem::path& destination) {
 
 void remove_other_partials(const std::filesystem::path& destination) {
     const DownloadFiles own = download_files(destination);
+    const auto folder = folder_of(destination);
+    if (!is_private_folder(folder))
+        return;
     std::error_code error;
     std::vector<std::filesystem::path> records;
-    for (const auto& entry : std::filesystem::directory_iterator(own.record.parent_path(), error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with(".") && name.ends_with(record_suffix) && entry.path() != own.record &&
             is_own_regular_file(entry.path()))

@@ -5,6 +5,7 @@
 #include "platform/linux/bounded_file.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -167,9 +168,12 @@ std::optional<std::filesystem::path> registered_application(std::string_view ide
         const auto program = desktop_entry_program(*entry);
         if (!program)
             return std::nullopt;
-        const std::filesystem::path path = *program;
-        if (!path.is_absolute())
+        const std::filesystem::path written = *program;
+        // The bundle is read from the path as written: a ".." would lead out of the folder it names.
+        if (!written.is_absolute() ||
+            std::any_of(written.begin(), written.end(), [](const auto& part) { return part == ".."; }))
             return std::nullopt;
+        const std::filesystem::path path = written.lexically_normal();
         for (auto bundle = path.parent_path(); bundle.has_relative_path(); bundle = bundle.parent_path()) {
             const auto folder_name = bundle.filename().string();
             if (folder_name.size() > 4 && folder_name.ends_with(".app"))

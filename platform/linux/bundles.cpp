@@ -29,4 +29,18 @@ bool is_executable_file(const std::filesystem::path& file) {
     return faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
+bool is_bundle_executable(const std::filesystem::path& bundle, const std::filesystem::path& file) {
+    if (!is_executable_file(file))
+        return false;
+    std::error_code error;
+    const auto resolved_bundle = std::filesystem::canonical(bundle, error);
+    if (error)
+        return false;
+    const auto resolved_file = std::filesystem::canonical(file, error);
+    if (error)
+        return false;
+    const auto inside = resolved_file.lexically_relative(resolved_bundle);
+    return !inside.empty() && *inside.begin() != ".." && inside != ".";
+}
+
 } // namespace quorvel_ui

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -22,13 +23,19 @@ namespace {
 constexpr const char* lock_name = "com.brevant.tessaryn.bootstrap.lock";
 constexpr const char* socket_name = "com.brevant.tessaryn.bootstrap.socket";
 
-// $XDG_RUNTIME_DIR: private to the user and emptied at logout; unset, empty or relative counts as absent.
+// $XDG_RUNTIME_DIR: private to the user and emptied at logout. Unset, empty or relative counts as absent,
+// and so does a folder that is not the user's own with no permission for anyone else: in a shared one,
+// another user could hold the lock or the socket's name and keep every window from opening.
 std::filesystem::path runtime_folder() {
     const char* value = std::getenv("XDG_RUNTIME_DIR");
     if (!value || !*value)
         return {};
     std::filesystem::path folder = value;
-    return folder.is_absolute() ? folder : std::filesystem::path();
+    struct stat info {};
+    if (!folder.is_absolute() || lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return {};
+    return folder;
 }
 
 // The socket's address, or false when the path does not fit one.

@@ -50,7 +50,8 @@ struct Bounds {
 Bounds drawn_bounds(const Element& element) {
     const LayoutBox& box = element.GetLayoutBox();
     const ComputedValues& values = element.GetComputedValues();
-    const float outline = values.outline_width > 0 ? std::max(0.0f, values.outline_offset + values.outline_width) : 0;
+    const float outline =
+        values.outline_width > 0 ? std::max(0.0f, values.outline_offset + values.outline_width) : 0;
     const float reach = element.IsTextNode() ? box.size.y / 2 : 1 + std::ceil(outline);
     return {box.position.x - reach, box.position.y - reach, box.position.x + box.size.x + reach,
             box.position.y + box.size.y + reach};
@@ -239,8 +240,7 @@ void Context::Render() {
     drawn.reserve(order.size());
     for (Element* element : order) {
         const LayoutBox& box = element->GetLayoutBox();
-        if (const auto clip = scissor_of(box);
-            clip && outside(drawn_bounds(*element), *clip))
+        if (const auto clip = scissor_of(box); clip && outside(drawn_bounds(*element), *clip))
             continue;
         record_of(*element, frame).update(*element, *glyph_atlas);
         drawn.push_back(element);

@@ -472,7 +472,8 @@ bool parse_sides(std::string_view text, PropertyId top, std::vector<Declaration>
 // border, border-top, ..., outline: a width and / or a colour in any order; style keywords are accepted and
 // ignored (every border and outline is drawn solid). Each of `sides` names the width and the colour property
 // that the value sets.
-bool parse_width_and_colour(std::string_view text, std::initializer_list<std::pair<PropertyId, PropertyId>> sides,
+bool parse_width_and_colour(std::string_view text,
+                            std::initializer_list<std::pair<PropertyId, PropertyId>> sides,
                             std::vector<Declaration>& out) {
     std::vector<std::string_view> parts;
     if (!split(text, ' ', parts) || parts.empty() || parts.size() > 3)

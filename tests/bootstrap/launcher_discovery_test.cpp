@@ -64,6 +64,8 @@ TEST_F(Discovery, EachConditionMustHold) {
              p.permissions = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
          }},
         {"no version marker", [](BundleParts& p) { p.marker = false; }},
+        {"executable a link out of the bundle",
+         [](BundleParts& p) { p.link_to = "../../../QuorvelLauncher"; }},
     };
     for (const auto& [name, change] : failing) {
         const auto bundle = root.path() / name / "Tessaryn.app";
@@ -82,6 +84,9 @@ TEST_F(Discovery, EachConditionMustHold) {
         make_bundle(bundle, {.encoding = encoding});
         EXPECT_TRUE(is_installed_launcher(bundle));
     }
+    // A link that stays inside the bundle is the bundle's own program.
+    make_bundle(root.path() / "linked" / "Tessaryn.app", {.link_to = "../Helpers/QuorvelLauncher"});
+    EXPECT_TRUE(is_installed_launcher(root.path() / "linked" / "Tessaryn.app"));
 }
 
 TEST_F(Discovery, TheExecutableIsTheOneTheBundleNames) {

@@ -85,7 +85,12 @@ TEST_F(Registry, DefaultUserDataFolderIsUnderHome) {
 }
 
 TEST_F(Registry, KnowsNoneWithoutABundleAboveTheProgramOrWithAnUnusableEntry) {
-    const std::string unusable[] = {"/usr/bin/tessaryn", "tessaryn", "\"/broken", "/opt/.app/L"};
+    const std::string unusable[] = {"/usr/bin/tessaryn",
+                                    "tessaryn",
+                                    "\"/broken",
+                                    "/opt/.app/L",
+                                    "/opt/Real.app/../../../bin/sh",
+                                    "/opt/T.app/Contents/MacOS/../../../Other.app/L"};
     for (const auto& exec : unusable) {
         write_desktop_entry(data_home, identifier, exec);
         EXPECT_EQ(registered_application(identifier), std::nullopt) << exec;
@@ -107,6 +112,8 @@ TEST_F(Registry, AHiddenEntryHidesTheSameEntryInLaterFolders) {
 TEST_F(Registry, NearestBundleFolderWins) {
     write_desktop_entry(data_home, identifier, "/outer.app/inner.app/Contents/MacOS/L");
     EXPECT_EQ(registered_application(identifier), "/outer.app/inner.app");
+    write_desktop_entry(data_home, identifier, "/outer.app//inner/./Contents/MacOS/L");
+    EXPECT_EQ(registered_application(identifier)->string(), "/outer.app");
 }
 
 } // namespace

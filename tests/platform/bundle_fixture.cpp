@@ -194,8 +194,16 @@ void make_bundle(const std::filesystem::path& bundle, const BundleParts& parts) 
         info.emplace_back("CFBundleExecutable", *parts.executable_name);
     info.emplace_back("CFBundleName", std::string("Tessaryn"));
     write_plist(bundle / "Contents" / "Info.plist", info, parts.encoding);
-    if (!parts.executable_file.empty())
-        write_file(bundle / "Contents" / "MacOS" / parts.executable_file, parts.script, parts.permissions);
+    const auto programs = bundle / "Contents" / "MacOS";
+    if (!parts.executable_file.empty() && parts.link_to.empty())
+        write_file(programs / parts.executable_file, parts.script, parts.permissions);
+    if (!parts.executable_file.empty() && !parts.link_to.empty()) {
+        const auto target = (programs / parts.link_to).lexically_normal();
+        std::filesystem::create_directories(target.parent_path());
+        write_file(target, parts.script, parts.permissions);
+        std::filesystem::create_directories(programs);
+        std::filesystem::create_symlink(parts.link_to, programs / parts.executable_file);
+    }
     if (parts.marker)
         write_file(bundle / "Contents" / "Resources" / "sq.version", "1.0\n");
 }

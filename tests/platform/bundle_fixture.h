@@ -88,6 +88,9 @@ struct BundleParts {
     std::string executable_file = "QuorvelLauncher"; // created in Contents/MacOS; empty for none
     std::string script = "#!/bin/sh\nexit 0\n";
     std::filesystem::perms permissions = executable_permissions;
+    // When set, the executable is written here instead (relative to Contents/MacOS) and Contents/MacOS/
+    // <executable_file> is a symbolic link to it.
+    std::string link_to{};
     bool marker = true; // Contents/Resources/sq.version
     PlistEncoding encoding = PlistEncoding::Xml;
 };

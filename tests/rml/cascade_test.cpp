@@ -2,9 +2,12 @@
 // selectors, inline properties above the sheet, inheritance, shorthands, and that a state change restyles
 // only what it can affect.
 #include "tests/rml/engine_fixture.h"
+#include "tests/support/theme_colours.h"
 
 namespace engine_test {
 namespace {
+
+namespace theme = quorvel_test::theme;
 
 using Rml::Length;
 using Rml::PseudoClass;
@@ -28,18 +31,18 @@ TEST_F(EngineTest, TheLaterOfTwoEqualRulesColoursTheArticleLink) {
     context->Update();
     Rml::Element* link = document->GetElementById("news-open-0");
     Rml::Element* toggle = document->GetElementById("news-toggle-0");
-    EXPECT_EQ(link->GetComputedValues().colour, rgb(0xc4b6a2));
-    EXPECT_EQ(toggle->GetComputedValues().colour, rgb(0xe3ad52));
+    EXPECT_EQ(link->GetComputedValues().colour, rgb(theme::secondary_text));
+    EXPECT_EQ(toggle->GetComputedValues().colour, rgb(theme::gold));
     EXPECT_EQ(link->GetComputedValues().line_height, (Rml::LineHeight{false, 20}));
     EXPECT_FLOAT_EQ(toggle->GetComputedValues().border_width[Rml::Left], 1);
     EXPECT_FLOAT_EQ(link->GetComputedValues().border_width[Rml::Left], 0);
     // The value text inherits the link's colour.
-    EXPECT_EQ(link->GetChild(0)->GetComputedValues().colour, rgb(0xc4b6a2));
+    EXPECT_EQ(link->GetChild(0)->GetComputedValues().colour, rgb(theme::secondary_text));
 
     link->SetPseudoClass(PseudoClass::Hover, true);
     context->Update();
-    EXPECT_EQ(link->GetComputedValues().colour, rgb(0xe3ad52));
-    EXPECT_EQ(link->GetComputedValues().background_colour, rgb(0x302015));
+    EXPECT_EQ(link->GetComputedValues().colour, rgb(theme::gold));
+    EXPECT_EQ(link->GetComputedValues().background_colour, rgb(theme::hover_background));
 
     Rml::Element* title =
         document->GetElementById("news")->GetChild(0)->GetChild(0)->GetChild(1)->GetChild(0);
@@ -64,11 +67,14 @@ TEST_F(EngineTest, TheDisabledActionButtonBeatsItsRestingAndHoverLooks) {
         unsigned top, bottom, border, text;
     };
     const Case cases[] = {
-        {true, false, false, 0x37231a, 0x1b120e, 0x3b2b1d, 0x967f68},
-        {true, true, false, 0x37231a, 0x1b120e, 0x3b2b1d, 0x967f68},
-        {false, false, false, 0x8e130e, 0x4c0a07, 0x8a6a3e, 0xeadfc8},
-        {false, true, false, 0xb22416, 0x681009, 0xe3ad52, 0xeadfc8},
-        {false, true, true, 0x4c0a07, 0x8e130e, 0xe3ad52, 0xeadfc8},
+        {true, false, false, theme::action_disabled_top, theme::action_disabled_bottom, theme::divider,
+         theme::action_disabled_text},
+        {true, true, false, theme::action_disabled_top, theme::action_disabled_bottom, theme::divider,
+         theme::action_disabled_text},
+        {false, false, false, theme::action_top, theme::action_bottom, theme::bronze, theme::main_text},
+        {false, true, false, theme::action_hover_top, theme::action_hover_bottom, theme::gold,
+         theme::main_text},
+        {false, true, true, theme::action_bottom, theme::action_top, theme::gold, theme::main_text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.disabled << c.hover << c.active);
@@ -99,7 +105,8 @@ TEST_F(EngineTest, TheServerStateClassColoursTheDotThroughADescendantSelector) {
         const char* set;
         unsigned colour;
     };
-    for (const Case c : {Case{"online", 0x8fc88c}, Case{"offline", 0xee8b75}, Case{"", 0xa99a87}}) {
+    for (const Case c : {Case{"online", theme::server_online}, Case{"offline", theme::server_offline},
+                         Case{"", theme::server_unknown}}) {
         SCOPED_TRACE(c.set);
         status->SetClass("online", std::string(c.set) == "online");
         status->SetClass("offline", std::string(c.set) == "offline");
@@ -137,7 +144,7 @@ TEST_F(EngineTest, InlinePropertiesBeatTheSheetUntilRemoved) {
     Rml::Element* scrollbar = content->GetVerticalScrollbar();
     EXPECT_EQ(scrollbar->GetComputedValues().width, Length::px(8));
     EXPECT_EQ(scrollbar->GetChild(1)->GetTagName(), "sliderbar");
-    EXPECT_EQ(scrollbar->GetChild(1)->GetComputedValues().background_colour, rgb(0x8a6a3e));
+    EXPECT_EQ(scrollbar->GetChild(1)->GetComputedValues().background_colour, rgb(theme::bronze));
     EXPECT_EQ(scrollbar->GetChild(1)->GetComputedValues().min_height, Length::px(20));
     EXPECT_EQ(scrollbar->GetChild(2)->GetComputedValues().height, Length::px(0));
     content->SetClass("installation", true);
@@ -151,7 +158,7 @@ TEST_F(EngineTest, TextPropertiesInheritAndShorthandsSpreadOverTheSides) {
     ASSERT_NE(document, nullptr);
     const Rml::ComputedValues& detail =
         document->GetElementById("status-detail")->GetChild(0)->GetComputedValues();
-    EXPECT_EQ(detail.colour, rgb(0xc4b6a2));
+    EXPECT_EQ(detail.colour, rgb(theme::secondary_text));
     EXPECT_EQ(detail.font_family, "Arimo");
     EXPECT_FLOAT_EQ(detail.font_size, 13);
     EXPECT_EQ(document->GetElementById("brand")->GetComputedValues().font_family, "Cinzel");
@@ -165,7 +172,7 @@ TEST_F(EngineTest, TextPropertiesInheritAndShorthandsSpreadOverTheSides) {
     EXPECT_EQ(content.padding[Rml::Left], Length::px(20));
     for (int side = 0; side < 4; ++side) {
         EXPECT_FLOAT_EQ(content.border_width[side], 1);
-        EXPECT_EQ(content.border_colour[side], rgb(0x3b2b1d));
+        EXPECT_EQ(content.border_colour[side], rgb(theme::divider));
         EXPECT_FLOAT_EQ(content.border_radius[side], 10);
     }
     const Rml::ComputedValues& close = document->GetElementById("close")->GetComputedValues();
@@ -178,7 +185,7 @@ TEST_F(EngineTest, TextPropertiesInheritAndShorthandsSpreadOverTheSides) {
     EXPECT_TRUE(picture.height.is_auto());
     const Rml::ComputedValues& fade = document->GetElementById("hero")->GetChild(1)->GetComputedValues();
     EXPECT_EQ(fade.decorator.top, (Rml::Colourb{0, 0, 0, 0}));
-    EXPECT_EQ(fade.decorator.bottom, rgb(0x0b0706));
+    EXPECT_EQ(fade.decorator.bottom, rgb(theme::window_background));
     EXPECT_EQ(document->GetElementById("navigation")->GetComputedValues().z_index, 1);
     EXPECT_FALSE(document->GetElementById("navigation")->GetComputedValues().z_index_auto);
     EXPECT_EQ(document->GetElementById("hero")->GetComputedValues().clip, Rml::Clip::Always);
@@ -297,8 +304,8 @@ TEST_F(EngineTest, AClassToggleRestylesOnlyWhatItCanAffect) {
     const_cast<Rml::ComputedValues&>(detail->GetComputedValues()).font_size = 99;
     title->SetClass("error", true);
     context->Update();
-    EXPECT_EQ(title->GetComputedValues().colour, rgb(0xf08a56));
-    EXPECT_EQ(title->GetChild(0)->GetComputedValues().colour, rgb(0xf08a56));
+    EXPECT_EQ(title->GetComputedValues().colour, rgb(theme::error_text));
+    EXPECT_EQ(title->GetChild(0)->GetComputedValues().colour, rgb(theme::error_text));
     EXPECT_FLOAT_EQ(detail->GetComputedValues().font_size, 99);
     // A class no selector names restyles nothing at all.
     const_cast<Rml::ComputedValues&>(title->GetComputedValues()).font_size = 77;

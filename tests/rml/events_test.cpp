@@ -6,9 +6,12 @@
 #include "rml/core/ElementFormControlInput.h"
 #include "rml/core/Event.h"
 #include "rml/core/EventListener.h"
+#include "tests/support/theme_colours.h"
 
 namespace engine_test {
 namespace {
+
+namespace theme = quorvel_test::theme;
 
 struct Seen {
     std::string type, target, current;
@@ -150,7 +153,7 @@ TEST_F(EngineTest, PointerInputHoversPressesAndClicks) {
     EXPECT_TRUE(website->IsPseudoClassSet(Rml::PseudoClass::Hover));
     EXPECT_TRUE(navigation->IsPseudoClassSet(Rml::PseudoClass::Hover));
     context->Update();
-    EXPECT_EQ(website->GetComputedValues().colour, rgb(0xe3ad52));
+    EXPECT_EQ(website->GetComputedValues().colour, rgb(theme::gold));
 
     context->ProcessMouseButtonDown(0, 0);
     EXPECT_TRUE(website->IsPseudoClassSet(Rml::PseudoClass::Active));
@@ -204,7 +207,7 @@ TEST_F(EngineTest, TabMovesFocusAndTypingEditsTheFocusedTextField) {
     EXPECT_TRUE(field->IsPseudoClassSet(Rml::PseudoClass::Focus));
     EXPECT_FALSE(browse->IsPseudoClassSet(Rml::PseudoClass::Focus));
     context->Update();
-    EXPECT_EQ(field->GetComputedValues().border_colour[Rml::Top], rgb(0xe3ad52));
+    EXPECT_EQ(field->GetComputedValues().border_colour[Rml::Top], rgb(theme::gold));
 
     context->ProcessTextInput("/home/\xC3\xA9");
     context->ProcessKeyDown(Rml::Input::KI_BACK, 0);

@@ -12,6 +12,7 @@
 #include "tests/rml/headless_engine.h"
 #include "tests/rml/launcher_files.h"
 #include "tests/support/gl_test_window.h"
+#include "tests/support/theme_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,8 @@
 #include <vector>
 
 namespace {
+
+namespace theme = quorvel_test::theme;
 
 using Rml::Element;
 using Rml::String;
@@ -225,8 +228,8 @@ TEST_F(InputTest, HoveringANavigationButtonLightsItAndShowsTheHand) {
     move_to("website");
     EXPECT_EQ(context->GetHoverElement(), &website);
     EXPECT_TRUE(by_id("navigation").IsPseudoClassSet(Rml::PseudoClass::Hover));
-    EXPECT_EQ(website.GetComputedValues().colour, rgb(0xe3ad52));
-    EXPECT_EQ(website.GetComputedValues().background_colour, rgb(0x24170f));
+    EXPECT_EQ(website.GetComputedValues().colour, rgb(theme::gold));
+    EXPECT_EQ(website.GetComputedValues().background_colour, rgb(theme::raised_background));
     SDL_Cursor* const over_button = SDL_GetCursor();
     EXPECT_NE(over_button, over_picture);
 
@@ -236,7 +239,7 @@ TEST_F(InputTest, HoveringANavigationButtonLightsItAndShowsTheHand) {
               window_events.end());
     EXPECT_EQ(context->GetHoverElement(), nullptr);
     EXPECT_FALSE(website.IsPseudoClassSet(Rml::PseudoClass::Hover));
-    EXPECT_NE(website.GetComputedValues().colour, rgb(0xe3ad52));
+    EXPECT_NE(website.GetComputedValues().colour, rgb(theme::gold));
     system->SetMouseCursor("pointer");
     EXPECT_EQ(SDL_GetCursor(), over_button) << "the hand of the `pointer` cursor";
 }
@@ -344,8 +347,8 @@ TEST_F(InputTest, AHeldKeyPressesAButtonOnceWhileTabAndEditingKeysRepeat) {
         bool repeat;
         std::size_t clicks;
     } cases[] = {
-        {SDLK_SPACE, false, 1},    {SDLK_SPACE, true, 0},    {SDLK_RETURN, false, 1},
-        {SDLK_RETURN, true, 0},    {SDLK_KP_ENTER, false, 1}, {SDLK_KP_ENTER, true, 0},
+        {SDLK_SPACE, false, 1}, {SDLK_SPACE, true, 0},     {SDLK_RETURN, false, 1},
+        {SDLK_RETURN, true, 0}, {SDLK_KP_ENTER, false, 1}, {SDLK_KP_ENTER, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(SDL_GetKeyName(c.key)) + (c.repeat ? " repeated" : " pressed"));

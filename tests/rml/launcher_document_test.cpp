@@ -4,12 +4,15 @@
 
 #include "official_website.h"
 #include "rml/core/ElementFormControlInput.h"
+#include "tests/support/theme_colours.h"
 
 #include <cmath>
 #include <limits>
 
 namespace engine_test {
 namespace {
+
+namespace theme = quorvel_test::theme;
 
 using Rml::Length;
 
@@ -117,7 +120,7 @@ TEST_F(EngineTest, TheIndeterminateBarTravelsAcrossThreeQuartersOfTheTrackEveryO
     ASSERT_NE(document, nullptr);
     Rml::Element* fill = document->GetElementById("fill");
     EXPECT_EQ(fill->GetComputedValues().width, Length::percent(25));
-    EXPECT_EQ(fill->GetComputedValues().background_colour, rgb(0xd6401a));
+    EXPECT_EQ(fill->GetComputedValues().background_colour, rgb(theme::indeterminate_bar));
 
     struct Sample {
         double seconds;

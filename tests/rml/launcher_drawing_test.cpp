@@ -12,6 +12,7 @@
 #include "rml/viewer/png_writer.h"
 #include "tests/rml/launcher_scene.h"
 #include "tests/support/gl_test_window.h"
+#include "tests/support/theme_colours.h"
 #include "ui/window.h"
 #include "ui/window_impl.h"
 
@@ -23,12 +24,15 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
+
+namespace theme = quorvel_test::theme;
 
 using quorvel_test::Rgba;
 
@@ -132,19 +136,19 @@ TEST_P(LauncherDrawingTest, ChromePanelAndFooterShowThePaletteAndTheFrameIsSaved
                           {reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size() * 4});
 
     // Title bar between the brand and the server status, its gold line below.
-    EXPECT_COLOUR(at("titlebar", 300, 18), hex(0x150d0a), 3);
-    EXPECT_COLOUR(at("titlebar", 300, 36.5f), hex(0x8a6a3e), 6);
+    EXPECT_COLOUR(at("titlebar", 300, 18), hex(theme::panel), 3);
+    EXPECT_COLOUR(at("titlebar", 300, 36.5f), hex(theme::bronze), 6);
     // Navigation bar beside its buttons, and its line.
-    EXPECT_COLOUR(at("navigation", 500, 18), hex(0x150d0a), 3);
+    EXPECT_COLOUR(at("navigation", 500, 18), hex(theme::panel), 3);
     // Content panel in its padding, its border, and the window's background around it.
-    EXPECT_COLOUR(at("content", 8, -6), hex(0x150d0a), 3);
-    EXPECT_COLOUR(at("content", 300, -0.5f), hex(0x3b2b1d), 6);
-    EXPECT_COLOUR(at("content", -100, -0.5f), hex(0x3b2b1d), 6);
-    EXPECT_COLOUR(at("footer", 300, 0.5f), hex(0x3b2b1d), 6);
-    EXPECT_COLOUR(at("footer", 300, 6), hex(0x0b0706), 3);
+    EXPECT_COLOUR(at("content", 8, -6), hex(theme::panel), 3);
+    EXPECT_COLOUR(at("content", 300, -0.5f), hex(theme::divider), 6);
+    EXPECT_COLOUR(at("content", -100, -0.5f), hex(theme::divider), 6);
+    EXPECT_COLOUR(at("footer", 300, 0.5f), hex(theme::divider), 6);
+    EXPECT_COLOUR(at("footer", 300, 6), hex(theme::window_background), 3);
     // The version line and the status title carry their own text colours.
-    EXPECT_GT(count_text("status-title", hex(0xeadfc8), hex(0x0b0706)), dp(40));
-    EXPECT_GT(count_text("website", hex(0xc4b6a2), hex(0x150d0a)), dp(20));
+    EXPECT_GT(count_text("status-title", hex(theme::main_text), hex(theme::window_background)), dp(40));
+    EXPECT_GT(count_text("website", hex(theme::secondary_text), hex(theme::panel)), dp(20));
 }
 
 TEST_P(LauncherDrawingTest, WindowTopCornersAreRoundedAndClear) {
@@ -153,7 +157,7 @@ TEST_P(LauncherDrawingTest, WindowTopCornersAreRoundedAndClear) {
         EXPECT_COLOUR(window->pixel(x, y), (Rgba{0, 0, 0, 255}), 0) << x << "," << y;
     // Just inside the curve the title bar is solid.
     const int inside = static_cast<int>(dp(12));
-    EXPECT_COLOUR(window->pixel(inside, inside / 2), hex(0x150d0a), 3);
+    EXPECT_COLOUR(window->pixel(inside, inside / 2), hex(theme::panel), 3);
 }
 
 TEST_P(LauncherDrawingTest, DisabledActionButtonIsDarkerAtTheBottomWithMutedText) {
@@ -161,10 +165,10 @@ TEST_P(LauncherDrawingTest, DisabledActionButtonIsDarkerAtTheBottomWithMutedText
     const Rgba top = at("play", 20, 3);
     const Rgba bottom = at("play", 20, -3);
     EXPECT_GT(brightness(top), brightness(bottom) + 30);
-    EXPECT_COLOUR(top, hex(0x37231a), 16);
-    EXPECT_COLOUR(bottom, hex(0x1b120e), 16);
-    EXPECT_GT(count_near("play", hex(0x967f68), 24), dp(20));
-    EXPECT_EQ(count_near("play", hex(0xeadfc8), 24), 0);
+    EXPECT_COLOUR(top, hex(theme::action_disabled_top), 16);
+    EXPECT_COLOUR(bottom, hex(theme::action_disabled_bottom), 16);
+    EXPECT_GT(count_near("play", hex(theme::action_disabled_text), 24), dp(20));
+    EXPECT_EQ(count_near("play", hex(theme::main_text), 24), 0);
 }
 
 TEST_P(LauncherDrawingTest, ADisabledActionButtonLooksTheSameHoveredAndPressed) {
@@ -196,7 +200,7 @@ TEST_P(LauncherDrawingTest, ADisabledActionButtonLooksTheSameHoveredAndPressed) 
     const std::vector<Rgba> enabled = look();
     context.ProcessMouseButtonDown(0, 0);
     EXPECT_FALSE(look() == enabled);
-    EXPECT_COLOUR(at("play", 20, 3), hex(0x4c0a07), 24);
+    EXPECT_COLOUR(at("play", 20, 3), hex(theme::action_bottom), 24);
     context.ProcessMouseButtonUp(0, 0);
 }
 
@@ -226,7 +230,8 @@ TEST_P(LauncherDrawingTest, AFocusedButtonWearsARingAtItsEdgeAndNoCaret) {
 
         const Rml::ComputedValues& values = button.GetComputedValues();
         ASSERT_GE(values.outline_width, dp(2));
-        const Rgba ring{values.outline_colour.red, values.outline_colour.green, values.outline_colour.blue, 255};
+        const Rgba ring{values.outline_colour.red, values.outline_colour.green, values.outline_colour.blue,
+                        255};
         scene->draw();
         const float w = box.size.x / GetParam().ratio, h = box.size.y / GetParam().ratio;
         for (const auto& [x, y] : {std::pair{w / 2, 1.0f}, {w / 2, -1.0f}, {1.0f, h / 2}, {-1.0f, h / 2}})
@@ -405,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FolderFieldTest,
                          });
 
 TEST_P(LauncherDrawingTest, BrandTextIsGold) {
-    EXPECT_GT(count_text("brand", hex(0xe3ad52), hex(0x150d0a)), dp(40));
+    EXPECT_GT(count_text("brand", hex(theme::gold), hex(theme::panel)), dp(40));
 }
 
 TEST_P(LauncherDrawingTest, HeroPictureStaysInsideTheHero) {
@@ -415,7 +420,7 @@ TEST_P(LauncherDrawingTest, HeroPictureStaysInsideTheHero) {
     ASSERT_GT(picture.position.y + picture.size.y, element("content").GetLayoutBox().position.y);
     EXPECT_COLOUR(window->pixel(static_cast<int>(dp(10)),
                                 static_cast<int>(hero.position.y + hero.size.y + dp(36) + dp(8))),
-                  hex(0x0b0706), 3);
+                  hex(theme::window_background), 3);
     // Inside the hero the picture shows above the fade: not the hero's black background.
     EXPECT_GT(brightness(window->pixel(static_cast<int>(hero.size.x / 2),
                                        static_cast<int>(hero.position.y + dp(40)))),
@@ -448,9 +453,9 @@ TEST_P(LauncherDrawingTest, OnlyWhatChangedIsCompiledAgain) {
     EXPECT_LE(renderer.compiled, 2);
     const Rgba top = at("play", 20, 3);
     const Rgba bottom = at("play", 20, -3);
-    EXPECT_COLOUR(top, hex(0x8e130e), 24);
-    EXPECT_COLOUR(bottom, hex(0x4c0a07), 24);
-    EXPECT_GT(count_near("play", hex(0xeadfc8), 24), dp(20));
+    EXPECT_COLOUR(top, hex(theme::action_top), 24);
+    EXPECT_COLOUR(bottom, hex(theme::action_bottom), 24);
+    EXPECT_GT(count_near("play", hex(theme::main_text), 24), dp(20));
 }
 
 TEST_P(LauncherDrawingTest, LongNewsScrollsInsideThePanelWithTheThemedScrollbar) {
@@ -475,14 +480,14 @@ TEST_P(LauncherDrawingTest, LongNewsScrollsInsideThePanelWithTheThemedScrollbar)
         return window->pixel(static_cast<int>(box.position.x + box.size.x / 2),
                              static_cast<int>(box.position.y + box.size.y / 2));
     };
-    EXPECT_COLOUR(centre(*slider), hex(0x8a6a3e), 3);
+    EXPECT_COLOUR(centre(*slider), hex(theme::bronze), 3);
     const Rml::LayoutBox slider_before = slider->GetLayoutBox();
     const Rml::LayoutBox& bar_box = bar->GetLayoutBox();
     const int track_x = static_cast<int>(bar_box.position.x + bar_box.size.x / 2);
     // Near the track's ends the panel's rounded corner cuts into its outer half.
     const int inner_track_x = static_cast<int>(bar_box.position.x + dp(2));
     const int below_slider = static_cast<int>(slider_before.position.y + slider_before.size.y + dp(4));
-    EXPECT_COLOUR(window->pixel(track_x, below_slider), hex(0x24170f), 3);
+    EXPECT_COLOUR(window->pixel(track_x, below_slider), hex(theme::raised_background), 3);
 
     // Nothing of the overflowing text shows between the panel and the footer.
     const Rml::LayoutBox& panel = content.GetLayoutBox();
@@ -493,7 +498,8 @@ TEST_P(LauncherDrawingTest, LongNewsScrollsInsideThePanelWithTheThemedScrollbar)
     int stray = 0;
     for (int y = gap_top; y < gap_bottom; ++y)
         for (int x = 0; x < window->width; ++x)
-            if (distance(frame[static_cast<std::size_t>(y) * window->width + x], hex(0x0b0706)) > 3)
+            if (distance(frame[static_cast<std::size_t>(y) * window->width + x],
+                         hex(theme::window_background)) > 3)
                 ++stray;
     EXPECT_EQ(stray, 0);
 
@@ -503,17 +509,17 @@ TEST_P(LauncherDrawingTest, LongNewsScrollsInsideThePanelWithTheThemedScrollbar)
     scene->context().ProcessMouseWheel({0, 3}, 0);
     scene->draw();
     EXPECT_GT(slider->GetLayoutBox().position.y, slider_before.position.y);
-    EXPECT_COLOUR(centre(*slider), hex(0x8a6a3e), 3);
+    EXPECT_COLOUR(centre(*slider), hex(theme::bronze), 3);
     EXPECT_COLOUR(window->pixel(inner_track_x, static_cast<int>(slider_before.position.y + dp(1))),
-                  hex(0x24170f), 3);
+                  hex(theme::raised_background), 3);
 
     // At the end of the list the last paragraph, out of sight before, is drawn inside the panel.
-    EXPECT_EQ(count_text("last", hex(0xc4b6a2), hex(0x150d0a)), 0);
+    EXPECT_EQ(count_text("last", hex(theme::secondary_text), hex(theme::panel)), 0);
     scene->context().ProcessMouseWheel({0, 100}, 0);
     scene->draw();
     const Rml::LayoutBox& last = element("last").GetLayoutBox();
     ASSERT_LT(last.position.y + last.size.y, panel.position.y + panel.size.y);
-    EXPECT_GT(count_text("last", hex(0xc4b6a2), hex(0x150d0a)), dp(40));
+    EXPECT_GT(count_text("last", hex(theme::secondary_text), hex(theme::panel)), dp(40));
 }
 
 TEST_P(LauncherDrawingTest, ArticlePicturesAndTheScrollbarFollowTheRoundedCornersOfWhatClipsThem) {
@@ -528,9 +534,9 @@ TEST_P(LauncherDrawingTest, ArticlePicturesAndTheScrollbarFollowTheRoundedCorner
     const float left = picture.position.x, top = picture.position.y;
     const float right = left + picture.size.x - 1, bottom = top + picture.size.y - 1;
     for (const auto& [x, y] : {std::pair{left, top}, {right, top}, {right, bottom}, {left, bottom}})
-        EXPECT_COLOUR(px(x, y), hex(0x150d0a), 3) << x << "," << y;
+        EXPECT_COLOUR(px(x, y), hex(theme::panel), 3) << x << "," << y;
     const Rgba middle = px(left + picture.size.x / 2, top + picture.size.y / 2);
-    EXPECT_GT(distance(middle, hex(0x150d0a)), 30) << quorvel_test::describe(middle);
+    EXPECT_GT(distance(middle, hex(theme::panel)), 30) << quorvel_test::describe(middle);
 
     // Near its ends the scrollbar follows the panel's inner corners: its outer column shows what lies behind
     // the panel's own rounded corner, the window's background; its inner column the slider (at the top, where
@@ -541,11 +547,11 @@ TEST_P(LauncherDrawingTest, ArticlePicturesAndTheScrollbarFollowTheRoundedCorner
     const Rml::LayoutBox& track = bar->GetLayoutBox();
     const float outer = track.position.x + track.size.x - 1, inner = track.position.x + dp(1);
     const float near_top = track.position.y + dp(2), near_bottom = track.position.y + track.size.y - dp(2);
-    EXPECT_COLOUR(px(outer, near_top), hex(0x0b0706), 6);
-    EXPECT_COLOUR(px(inner, near_top), hex(0x8a6a3e), 3);
-    EXPECT_COLOUR(px(outer, near_bottom), hex(0x0b0706), 6);
-    EXPECT_COLOUR(px(inner, near_bottom), hex(0x24170f), 3);
-    EXPECT_COLOUR(px(outer, track.position.y + track.size.y / 2), hex(0x24170f), 3);
+    EXPECT_COLOUR(px(outer, near_top), hex(theme::window_background), 6);
+    EXPECT_COLOUR(px(inner, near_top), hex(theme::bronze), 3);
+    EXPECT_COLOUR(px(outer, near_bottom), hex(theme::window_background), 6);
+    EXPECT_COLOUR(px(inner, near_bottom), hex(theme::raised_background), 3);
+    EXPECT_COLOUR(px(outer, track.position.y + track.size.y / 2), hex(theme::raised_background), 3);
 }
 
 TEST_P(LauncherDrawingTest, ABoxOutsideThePanelStillShowsWhatItHoldsInsideThePanel) {
@@ -591,6 +597,59 @@ TEST_P(LauncherDrawingTest, StackingFollowsZIndexThenPositionedAfterTheFlow) {
 
 // The footer in each state the window shows, through the window's own presenters, at the default size, at the
 // smallest window (whose height shrinks the dp ratio) and at twice the ratio.
+// What the presenters show in the footer through the road of an installation, and the folder panel (which
+// takes the footer's room for the space line, as it shows none).
+struct FooterState {
+    const char* name;
+    std::function<void(quorvel_ui::Window::Impl&)> apply;
+    bool folder_panel = false;
+};
+
+std::vector<FooterState> footer_states() {
+    using quorvel_ui::Status;
+    using quorvel_ui::StatusKind;
+    using Impl = quorvel_ui::Window::Impl;
+    const std::wstring estimate =
+        L"Download: about 12.9 GB. Allow around 88.8 GB free to install, and 188.8 GB "
+        L"free for future updates (estimated).";
+    const auto show = [](Status status) { return [status](Impl& window) { window.status(status); }; };
+    return {
+        {"as loaded", [](Impl&) {}},
+        {"starting", show({StatusKind::Checking, L"Preparing your adventure", L"Please wait...", -1, L""})},
+        {"offered",
+         show({StatusKind::ReadyToInstall, L"Begin your adventure",
+               L"Select Install to download the game. macOS Installer will guide you through installation.",
+               0, estimate})},
+        {"download begun", show({StatusKind::Downloading, L"Your adventure is on its way",
+                                 L"Downloading the Tessaryn installer...", 0, estimate})},
+        {"downloading", show({StatusKind::Downloading, L"Your adventure is on its way",
+                              L"Downloading the Tessaryn installer...", 100,
+                              L"1.4 GB of 1.5 GB \u00b7 24.1 MB/s \u00b7 about 1 min left"})},
+        {"checking the download",
+         show({StatusKind::Checking, L"Checking your download", L"Verifying installer files...", -1, L""})},
+        {"installing",
+         show({StatusKind::Installing, L"Ready to install",
+               L"Opening macOS Installer. Follow its instructions to finish installation.", -1, L""})},
+        {"not finished",
+         show({StatusKind::ReadyToInstall, L"Installation is not finished",
+               L"Select Install to reopen the installer, or close this window and continue later.", 0,
+               estimate})},
+        {"failed",
+         show({StatusKind::Failed, L"Unable to continue",
+               L"The installer failed its integrity check. Select Retry to download a fresh copy.", 0, L""})},
+        {"ready to play",
+         show({StatusKind::ReadyToPlay, L"Ready to play", L"Your adventure awaits.", -1, L""})},
+        {"folder panel",
+         [](Impl& window) {
+             window.show_installation({L"/home/player/Games/Tessaryn", L"The folder cannot be created.",
+                                       12'000'000'000, 3'000'000'000, true});
+         },
+         true},
+        {"welcome back", show({StatusKind::Opening, L"Welcome back to Quorvel",
+                               L"Opening your launcher to check for updates...", -1, L""})},
+    };
+}
+
 class FooterTest : public LauncherDrawingTest {
 protected:
     void SetUp() override {
@@ -614,49 +673,9 @@ protected:
 };
 
 TEST_P(FooterTest, EveryFooterLineAndTheFolderPanelFitTheWindowInEveryState) {
-    using quorvel_ui::Status;
-    using quorvel_ui::StatusKind;
-    using Impl = quorvel_ui::Window::Impl;
-    const std::wstring estimate =
-        L"Download: about 12.9 GB. Allow around 88.8 GB free to install, and 188.8 GB "
-        L"free for future updates (estimated).";
-    const auto show = [](Status status) { return [status](Impl& window) { window.status(status); }; };
-    const struct {
-        const char* name;
-        std::function<void(Impl&)> apply;
-    } states[] = {
-        {"as loaded", [](Impl&) {}},
-        {"starting", show({StatusKind::Checking, L"Preparing your adventure", L"Please wait...", -1, L""})},
-        {"offered",
-         show({StatusKind::ReadyToInstall, L"Begin your adventure",
-               L"Select Install to download the game. macOS Installer will guide you through installation.",
-               0, estimate})},
-        {"download begun", show({StatusKind::Downloading, L"Your adventure is on its way",
-                                 L"Downloading the Tessaryn installer...", 0, estimate})},
-        {"downloading", show({StatusKind::Downloading, L"Your adventure is on its way",
-                              L"Downloading the Tessaryn installer...", 100,
-                              L"1.4 GB of 1.5 GB \u00b7 24.1 MB/s \u00b7 about 1 min left"})},
-        {"installing",
-         show({StatusKind::Installing, L"Ready to install",
-               L"Opening macOS Installer. Follow its instructions to finish installation.", -1, L""})},
-        {"not finished",
-         show({StatusKind::ReadyToInstall, L"Installation is not finished",
-               L"Select Install to reopen the installer, or close this window and continue later.", 0,
-               estimate})},
-        {"failed",
-         show({StatusKind::Failed, L"Unable to continue",
-               L"The installer failed its integrity check. Select Retry to download a fresh copy.", 0, L""})},
-        {"folder panel",
-         [](Impl& window) {
-             window.show_installation({L"/home/player/Games/Tessaryn", L"The folder cannot be created.",
-                                       12'000'000'000, 3'000'000'000, true});
-         }},
-        {"welcome back", show({StatusKind::Opening, L"Welcome back to Quorvel",
-                               L"Opening your launcher to check for updates...", -1, L""})},
-    };
     const float height = static_cast<float>(GetParam().height);
-    const float margin = dp(18);
-    for (const auto& state : states) {
+    const float margin = dp(14);
+    for (const FooterState& state : footer_states()) {
         SCOPED_TRACE(state.name);
         state.apply(impl);
         scene->draw();
@@ -668,7 +687,7 @@ TEST_P(FooterTest, EveryFooterLineAndTheFolderPanelFitTheWindowInEveryState) {
             }
         const Rml::LayoutBox& version = element("version").GetLayoutBox();
         EXPECT_GE(version.position.y, bottom("progress-row"));
-        EXPECT_GT(count_text("version", hex(0x8a6a3e), hex(0x0b0706)), dp(20));
+        EXPECT_GT(count_text("version", hex(theme::bronze_text), hex(theme::window_background)), dp(20));
         // The folder panel's last line stays inside the content panel's padding.
         if (element("install-panel").GetLayoutBox().visible) {
             const Rml::LayoutBox& content = element("content").GetLayoutBox();
@@ -685,6 +704,65 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FooterTest,
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);
                          });
+
+// Where the footer, the status title, the action button and the news panel's lower edge lie, in dp from the
+// window's edges they hang from: the same in every state at each size, and the footer as high at every size.
+TEST(FooterLayout, HoldsStillThroughEveryStateAtEverySize) {
+    struct Placement {
+        float footer_top, footer_height, title_left, title_top, play_left, play_top, play_width, play_height,
+            content_bottom;
+    };
+    std::optional<float> footer_height;
+    for (const FrameSize size :
+         {FrameSize{800, 600, 1}, FrameSize{720, 560, 560 / 600.0f}, FrameSize{1600, 1200, 2}}) {
+        SCOPED_TRACE(testing::PrintToString(size));
+        quorvel_test::GlTestWindow window(size.width, size.height);
+        rml_test::LauncherScene scene(size.width, size.height, size.ratio);
+        quorvel_ui::Window owner{L"", true, L""};
+        quorvel_ui::Window::Impl& impl = owner.implementation();
+        impl.document = &scene.document();
+        impl.context = &scene.context();
+        impl.text("version", L"TESSARYN \u00b7 INSTALLER");
+        const auto box = [&](const char* id) { return scene.document().GetElementById(id)->GetLayoutBox(); };
+        const float width = static_cast<float>(size.width), height = static_cast<float>(size.height);
+        std::optional<Placement> first;
+        for (const FooterState& state : footer_states()) {
+            if (state.folder_panel)
+                continue;
+            SCOPED_TRACE(state.name);
+            state.apply(impl);
+            scene.draw();
+            const Rml::LayoutBox footer = box("footer"), title = box("status-title"), play = box("play"),
+                                 content = box("content");
+            const Placement placement{(height - footer.position.y) / size.ratio,
+                                      footer.size.y / size.ratio,
+                                      title.position.x / size.ratio,
+                                      (height - title.position.y) / size.ratio,
+                                      (width - play.position.x) / size.ratio,
+                                      (height - play.position.y) / size.ratio,
+                                      play.size.x / size.ratio,
+                                      play.size.y / size.ratio,
+                                      (height - content.position.y - content.size.y) / size.ratio};
+            if (!first)
+                first = placement;
+            if (!footer_height)
+                footer_height = placement.footer_height;
+            EXPECT_NEAR(placement.footer_height, *footer_height, 0.01f);
+            const float tolerance = 0.01f / size.ratio;
+            EXPECT_NEAR(placement.footer_top, first->footer_top, tolerance);
+            EXPECT_NEAR(placement.footer_height, first->footer_height, tolerance);
+            EXPECT_NEAR(placement.title_left, first->title_left, tolerance);
+            EXPECT_NEAR(placement.title_top, first->title_top, tolerance);
+            EXPECT_NEAR(placement.play_left, first->play_left, tolerance);
+            EXPECT_NEAR(placement.play_top, first->play_top, tolerance);
+            EXPECT_NEAR(placement.play_width, first->play_width, tolerance);
+            EXPECT_NEAR(placement.play_height, first->play_height, tolerance);
+            EXPECT_NEAR(placement.content_bottom, first->content_bottom, tolerance);
+        }
+        impl.document = nullptr;
+        impl.context = nullptr;
+    }
+}
 
 // Black text on white in a document of its own, in place of the launcher's: each line a div at a fractional
 // position, so that only the engine's own placement puts glyphs on whole pixels.

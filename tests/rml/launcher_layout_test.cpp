@@ -106,7 +106,7 @@ TEST_F(LauncherLayoutTest, TheRegionsStackAsTheThemeDescribes) {
         EXPECT_EQ(play.size, (Rml::Vector2f{200 * dp, 52 * dp}));
         EXPECT_FLOAT_EQ(right(play), width - 24 * dp);
         EXPECT_FLOAT_EQ(right(footer), width - 24 * dp);
-        EXPECT_FLOAT_EQ(bottom(footer), height - 18 * dp);
+        EXPECT_FLOAT_EQ(bottom(footer), height - 14 * dp);
         EXPECT_GE(play.position.y, footer.position.y + 15 * dp);
 
         const LayoutBox& content = box("content");
@@ -132,7 +132,8 @@ TEST_F(LauncherLayoutTest, TheHeroPictureCoversTheWidthAtAnySizeAroundTheSameMid
     const struct {
         int width, height;
         float ratio;
-    } sizes[] = {{720, 560, 1}, {800, 600, 1}, {1100, 700, 1}, {1920, 1200, 1}, {1600, 1200, 2}, {3000, 1400, 2}};
+    } sizes[] = {{720, 560, 1},   {800, 600, 1},   {1100, 700, 1},
+                 {1920, 1200, 1}, {1600, 1200, 2}, {3000, 1400, 2}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
         open({size.width, size.height}, size.ratio);

@@ -3,6 +3,7 @@
 #include "tests/ui/presenter_fixture.h"
 
 #include "tests/platform/bundle_fixture.h"
+#include "tests/support/theme_colours.h"
 #include "ui/installation_wording.h"
 #include "ui/utf8.h"
 
@@ -11,6 +12,8 @@
 
 namespace presenter_test {
 namespace {
+
+namespace theme = quorvel_test::theme;
 
 using quorvel_ui::install_size_note;
 using quorvel_ui::install_space_note;
@@ -149,7 +152,7 @@ TEST_F(PresenterTest, ADriveTooSmallForTheInstallationColoursTheNote) {
     impl.show_installation({quorvel_ui::from_utf8(folder.path().string()), L"", exabyte, installer, false});
     EXPECT_TRUE(shown("install-space").ends_with(" GB available. Choose another drive or free up space."));
     EXPECT_TRUE(at("install-space").IsClassSet("error"));
-    EXPECT_EQ(style("install-space").colour, engine_test::rgb(0xf08a56));
+    EXPECT_EQ(style("install-space").colour, engine_test::rgb(theme::error_text));
 
     // A later folder that cannot be examined clears the colour again.
     at("install-path").SetAttribute("value", "");

@@ -1,9 +1,12 @@
 // The footer, panels and action button of the launcher document as one status after another is applied,
 // and the game server's state in the title bar.
+#include "tests/support/theme_colours.h"
 #include "tests/ui/presenter_fixture.h"
 
 namespace presenter_test {
 namespace {
+
+namespace theme = quorvel_test::theme;
 
 using quorvel_ui::ServerState;
 using quorvel_ui::Status;
@@ -68,7 +71,7 @@ TEST_F(PresenterTest, AFailureWithoutProgressShowsAStillEmptyBarAndAnEnabledRetr
     EXPECT_FALSE(at("fill").IsClassSet("indeterminate"));
     EXPECT_EQ(style("fill").width, Rml::Length::percent(0));
     EXPECT_TRUE(at("status-title").IsClassSet("error"));
-    EXPECT_EQ(style("status-title").colour, engine_test::rgb(0xf08a56));
+    EXPECT_EQ(style("status-title").colour, engine_test::rgb(theme::error_text));
     EXPECT_EQ(at("play").GetAttribute("value"), "RETRY");
     EXPECT_FALSE(at("play").HasAttribute("disabled"));
     EXPECT_EQ(shown("status-title"), "Unable to continue");
@@ -98,6 +101,7 @@ TEST_F(PresenterTest, ChoosingAFolderSwapsTheNewsForTheInstallationPanel) {
     impl.status(with(StatusKind::ChooseFolder, 0));
     EXPECT_EQ(display("install-panel"), Rml::Display::Block);
     EXPECT_TRUE(at("content").IsClassSet("installation"));
+    EXPECT_TRUE(at("footer").IsClassSet("installation"));
     EXPECT_EQ(style("content").overflow_y, Rml::Overflow::Hidden);
     for (const char* id : {"news-heading", "news", "news-footer"})
         EXPECT_EQ(display(id), Rml::Display::None) << id;
@@ -105,6 +109,7 @@ TEST_F(PresenterTest, ChoosingAFolderSwapsTheNewsForTheInstallationPanel) {
     impl.status(with(StatusKind::ReadyToInstall, 0));
     EXPECT_EQ(display("install-panel"), Rml::Display::None);
     EXPECT_FALSE(at("content").IsClassSet("installation"));
+    EXPECT_FALSE(at("footer").IsClassSet("installation"));
     for (const char* id : {"news-heading", "news", "news-footer"})
         EXPECT_EQ(display(id), Rml::Display::Block) << id;
 }
@@ -132,11 +137,11 @@ TEST_F(PresenterTest, ServerStateColoursAndLabelsTheTitleBar) {
         const char* label;
         unsigned colour;
     } cases[] = {
-        {ServerState::Online, true, false, "SERVER ONLINE", 0x8fc88c},
-        {ServerState::Offline, false, true, "SERVER OFFLINE", 0xee8b75},
-        {ServerState::Unavailable, false, false, "SERVER STATUS UNAVAILABLE", 0xa99a87},
-        {ServerState::Online, true, false, "SERVER ONLINE", 0x8fc88c},
-        {static_cast<ServerState>(9), false, false, "SERVER STATUS UNAVAILABLE", 0xa99a87},
+        {ServerState::Online, true, false, "SERVER ONLINE", theme::server_online},
+        {ServerState::Offline, false, true, "SERVER OFFLINE", theme::server_offline},
+        {ServerState::Unavailable, false, false, "SERVER STATUS UNAVAILABLE", theme::server_unknown},
+        {ServerState::Online, true, false, "SERVER ONLINE", theme::server_online},
+        {static_cast<ServerState>(9), false, false, "SERVER STATUS UNAVAILABLE", theme::server_unknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

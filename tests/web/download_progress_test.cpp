@@ -83,9 +83,9 @@ TEST(ProgressLine, RatesUnderAMegabyteASecondReadInKilobytes) {
         double bytes_per_second;
         const wchar_t* text;
     } cases[] = {
-        {0.4, L"0.0 kB/s"},           {9'560, L"9.5 kB/s"},       {99'999, L"99.9 kB/s"},
-        {100'000, L"100 kB/s"},       {640'700, L"640 kB/s"},     {999'999.4, L"999 kB/s"},
-        {999'999.6, L"1.0 MB/s"},     {24'099'999.7, L"24.1 MB/s"}, {312'400'000, L"312 MB/s"},
+        {0.4, L"0.0 kB/s"},       {9'560, L"9.5 kB/s"},         {99'999, L"99.9 kB/s"},
+        {100'000, L"100 kB/s"},   {640'700, L"640 kB/s"},       {999'999.4, L"999 kB/s"},
+        {999'999.6, L"1.0 MB/s"}, {24'099'999.7, L"24.1 MB/s"}, {312'400'000, L"312 MB/s"},
     };
     for (const auto& item : cases)
         EXPECT_EQ(decimal_rate(item.bytes_per_second), item.text) << item.bytes_per_second;
@@ -100,8 +100,8 @@ TEST(ProgressLine, RatesUnderAMegabyteASecondReadInKilobytes) {
 }
 
 TEST(ProgressLine, TheReceivedSizeReachesTheWholeExactlyWhenTheBarDoes) {
-    for (const std::uint64_t total : {650'000ull, 700'000ull, 99'950'001ull, 312'400'000ull, 1'450'000'001ull,
-                                      2'000'000'000ull}) {
+    for (const std::uint64_t total :
+         {650'000ull, 700'000ull, 99'950'001ull, 312'400'000ull, 1'450'000'001ull, 2'000'000'000ull}) {
         SCOPED_TRACE(total);
         const std::wstring whole = decimal_size(total, true);
         // Every byte count near the end, and a spread over the rest; the bar reads the truncated percentage.

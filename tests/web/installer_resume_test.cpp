@@ -318,16 +318,21 @@ TEST_F(ResumeTest, LongNamesAndOldLeftovers) {
     EXPECT_EQ(entries(), std::vector<std::string>{longest});
     std::filesystem::remove(destination);
 
-    // What earlier versions left beside the destination goes; names that only look alike stay.
+    // In a private folder like the cache folder, what earlier versions left beside the destination goes;
+    // names that only look alike stay. In a folder others can write, nothing goes.
     destination = folder.path() / "Tessaryn.pkg";
     for (const char* name : {".Tessaryn.pkg.Ab3xYz", ".Tessaryn.pkg.000000", ".Tessaryn.pkg.abc12",
                              ".Other.pkg.Ab3xYz", ".Tessaryn.pkg.ab-xyz"})
         quorvel_test::write_file(folder.path() / name, std::string(1000, 'x'));
     std::filesystem::create_directory(folder.path() / ".Tessaryn.pkg.folder");
-    EXPECT_EQ(attempt(), no_failure);
-    EXPECT_EQ(entries(),
-              (std::vector<std::string>{".Other.pkg.Ab3xYz", ".Tessaryn.pkg.ab-xyz", ".Tessaryn.pkg.abc12",
-                                        ".Tessaryn.pkg.folder", "Tessaryn.pkg"}));
+    const auto all = entries();
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    quorvel_ui::remove_old_leftovers(destination);
+    EXPECT_EQ(entries(), all);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
+    quorvel_ui::remove_old_leftovers(destination);
+    EXPECT_EQ(entries(), (std::vector<std::string>{".Other.pkg.Ab3xYz", ".Tessaryn.pkg.ab-xyz",
+                                                   ".Tessaryn.pkg.abc12", ".Tessaryn.pkg.folder"}));
 }
 
 TEST_F(ResumeTest, AStopEndsTheTransferPromptlyAndKeepsThePartialFile) {
