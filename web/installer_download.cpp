@@ -126,8 +126,14 @@ public:
         return true;
     }
 
+    // In a folder others can write without the sticky bit, the partial file's name may have been given to
+    // another file meanwhile; the move counts only when this file is the one now at the destination.
     bool move_to(const std::filesystem::path& destination) {
-        return ::rename(path.c_str(), destination.c_str()) == 0;
+        struct stat held {
+        }, moved{};
+        return ::rename(path.c_str(), destination.c_str()) == 0 && ::fstat(fd, &held) == 0 &&
+               ::lstat(destination.c_str(), &moved) == 0 && held.st_dev == moved.st_dev &&
+               held.st_ino == moved.st_ino;
     }
 
     void remove() { quorvel_ui::remove_own(path); }

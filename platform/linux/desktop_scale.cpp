@@ -1,5 +1,6 @@
 // The desktop's scale on X11: the Xft.dpi resource on the root window divided by 96, as GTK and Qt programs
-// read it; other video drivers (Wayland) have none here. Pairs with platform/desktop_scale.h.
+// read it, kept within 0.75 to 4; other video drivers (Wayland) have none here. Pairs with
+// platform/desktop_scale.h.
 #include "platform/desktop_scale.h"
 
 #include "platform/linux/x_resources.h"
@@ -9,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -16,6 +18,9 @@ namespace quorvel_ui {
 namespace {
 
 constexpr float reference_dpi = 96.0f;
+// A setting beyond these makes the window and its text too small to read or larger than any screen.
+constexpr float smallest_scale = 0.75f;
+constexpr float largest_scale = 4.0f;
 // Resource databases run to a few kilobytes; longer ones are read up to this many 32-bit units.
 constexpr long longest_database = 1 << 18;
 
@@ -33,7 +38,7 @@ std::optional<float> scale_on(Display* display) {
     const auto dpi = xft_dpi({reinterpret_cast<const char*>(data), items});
     if (!dpi)
         return std::nullopt;
-    return *dpi / reference_dpi;
+    return std::clamp(*dpi / reference_dpi, smallest_scale, largest_scale);
 }
 
 } // namespace

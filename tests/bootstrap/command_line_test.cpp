@@ -6,6 +6,7 @@
 #include "tests/platform/bundle_fixture.h"
 #include "tests/support/child_environment.h"
 #include "tests/support/file_digests.h"
+#include "tests/support/other_user.h"
 #include "tests/support/time_bounds.h"
 #include "tests/support/tls_test_server.h"
 #include "tests/support/x_window_closer.h"
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,6 +49,9 @@ protected:
     const TemporaryFolder& folder = root;
     std::filesystem::path work = folder.path() / "work";
 
+    // Applied after the fixture's own variables.
+    EnvironmentChanges extra_environment;
+
     void SetUp() override { std::filesystem::create_directories(work); }
 
     // `starter`, when given, is a program with its arguments that goes on to execute the executable; a
@@ -74,6 +79,7 @@ protected:
             changes.emplace_back(name, value);
         changes.emplace_back("XDG_CACHE_HOME", (folder.path() / "cache").string());
         changes.emplace_back("QUORVEL_TEST_CA_FILE", TestCertificates::trusted().ca_file);
+        changes.insert(changes.end(), extra_environment.begin(), extra_environment.end());
         std::vector<std::string> environment = child_environment(changes);
 
         const std::string program = executable.string();
@@ -348,6 +354,44 @@ TEST_F(VerifyMode, ReportsADownloadFailureAndLeavesNothing) {
     EXPECT_NE(outcome.err, usage);
     EXPECT_EQ(server.connections(), 1u);
     EXPECT_TRUE(std::filesystem::is_empty(work));
+}
+
+TEST_F(VerifyMode, AnotherUsersFileInASharedFolderIsNeverReportedVerified) {
+    if (!can_play_other_user())
+        GTEST_SKIP() << "playing another user needs root";
+    // The other user runs the executable in a folder like /tmp, where this user's file of the right bytes
+    // stands at the destination: that user cannot trust it, nor replace it.
+    const auto shared = folder.path() / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(chmod(folder.path().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const auto destination = shared / "check.pkg";
+    write_file(destination, body,
+               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                   std::filesystem::perms::others_read);
+    const auto authority = folder.path() / "authority.pem";
+    std::filesystem::copy_file(TestCertificates::trusted().ca_file, authority);
+    ASSERT_EQ(chmod(authority.c_str(), 0644), 0);
+    extra_environment = {{"QUORVEL_TEST_CA_FILE", authority.string()}};
+    const std::string uid = std::to_string(other_user);
+    const auto outcome =
+        run({"--verify-download", address, digest, size, destination.string()}, QUORVEL_BOOTSTRAP_EXECUTABLE,
+            {"/usr/bin/setpriv", "--reuid=" + uid, "--regid=" + uid, "--clear-groups"});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "Cannot save the installer download.\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(server.connections(), 1u);
+    EXPECT_EQ(read_file(destination), body);
+    struct stat standing {};
+    ASSERT_EQ(lstat(destination.c_str(), &standing), 0);
+    EXPECT_EQ(standing.st_uid, geteuid());
+    // What that user kept for the next attempt is theirs alone.
+    for (const char* name : {".check.pkg.part", ".check.pkg.resume-info"}) {
+        struct stat kept {};
+        ASSERT_EQ(lstat((shared / name).c_str(), &kept), 0) << name;
+        EXPECT_EQ(kept.st_uid, other_user) << name;
+        EXPECT_EQ(kept.st_mode & 07777, 0600u) << name;
+    }
 }
 
 // Bytes that differ from one position to the next, so that a shifted or cut body changes the digest.

@@ -1,6 +1,6 @@
 // The launcher window's display scale on an X server of the test's own at 96 dpi: it follows the desktop's
-// Xft.dpi resource (the root window's RESOURCE_MANAGER property, as xrdb sets it) while one is set, and SDL's
-// figure otherwise.
+// Xft.dpi resource (the root window's RESOURCE_MANAGER property, as xrdb sets it) while one is set, within
+// 0.75 to 4, and SDL's figure otherwise.
 #include "ui/display_scale.h"
 
 #include "tests/support/private_x_server.h"
@@ -60,6 +60,20 @@ TEST_F(DisplayScaleTest, FollowsTheDesktopsXftDpiWhileOneIsSet) {
         set_resources(resources);
         EXPECT_FLOAT_EQ(quorvel_ui::display_scale(window), 1.0f) << resources;
         EXPECT_FLOAT_EQ(quorvel_ui::primary_display_scale(), 1.0f) << resources;
+    }
+    // A setting too small to read or too large for any screen counts as the nearest of 0.75 and 4; the
+    // window's scale never falls below its pixel density.
+    const struct {
+        std::string resources;
+        float primary, in_window;
+    } extremes[] = {
+        {"Xft.dpi: 0.0001\n", 0.75f, 1.0f}, {"Xft.dpi: 60\n", 0.75f, 1.0f},    {"Xft.dpi: 72\n", 0.75f, 1.0f},
+        {"Xft.dpi: 384\n", 4.0f, 4.0f},     {"Xft.dpi: 100000\n", 4.0f, 4.0f},
+    };
+    for (const auto& item : extremes) {
+        set_resources(item.resources);
+        EXPECT_FLOAT_EQ(quorvel_ui::primary_display_scale(), item.primary) << item.resources;
+        EXPECT_FLOAT_EQ(quorvel_ui::display_scale(window), item.in_window) << item.resources;
     }
     XDeleteProperty(screen, DefaultRootWindow(screen), XA_RESOURCE_MANAGER);
     XSync(screen, False);

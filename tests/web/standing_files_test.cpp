@@ -58,15 +58,23 @@ void make_socket(const fs::path& path) {
     ::close(listening);
 }
 
-// The user's file beside the destination, readable by others: a download that wrote or chmod-ed it shows.
-void write_notes(const fs::path& folder) {
-    write_file(folder / "notes", precious,
-               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+// The user's file beside the destination, readable by others (a download that wrote or chmod-ed it shows),
+// and under `name` a link to it.
+std::function<void(const fs::path&, const fs::path&)> notes_linked_as(std::string name, bool hard) {
+    return [name = std::move(name), hard](const fs::path& folder, const fs::path&) {
+        write_file(folder / "notes", precious,
+                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        if (hard)
+            fs::create_hard_link(folder / "notes", folder / name);
+        else
+            fs::create_symlink("notes", folder / name);
+    };
 }
 
-void expect_notes_untouched(const fs::path& folder) {
+void notes_untouched(const fs::path& folder, const fs::path&) {
     EXPECT_EQ(read_file(folder / "notes"), precious);
     EXPECT_EQ(status_of(folder / "notes").st_mode & 07777, 0640u);
+    EXPECT_EQ(status_of(folder / "notes").st_nlink, 1u);
 }
 
 class StandingFilesTest : public ::testing::Test {
@@ -135,29 +143,17 @@ TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
              EXPECT_TRUE(fs::is_symlink(d));
              EXPECT_EQ(read_file(f / "notes"), body);
          }},
-        {"a partial file hard-linked to the user's file",
-         [](const fs::path& f, const fs::path&) {
-             write_notes(f);
-             fs::create_hard_link(f / "notes", f / ".Tessaryn.pkg.part");
-         },
-         200, no_failure, [](const fs::path& f, const fs::path&) { expect_notes_untouched(f); }},
+        {"a partial file hard-linked to the user's file", notes_linked_as(".Tessaryn.pkg.part", true), 200,
+         no_failure, notes_untouched},
         {"a FIFO partial file",
          [](const fs::path& f, const fs::path&) { make_fifo(f / ".Tessaryn.pkg.part"); },
          200,
          no_failure,
          {}},
-        {"a record linked to the user's file",
-         [](const fs::path& f, const fs::path&) {
-             write_notes(f);
-             fs::create_symlink("notes", f / ".Tessaryn.pkg.resume-info");
-         },
-         200, no_failure, [](const fs::path& f, const fs::path&) { expect_notes_untouched(f); }},
-        {"a record hard-linked to the user's file",
-         [](const fs::path& f, const fs::path&) {
-             write_notes(f);
-             fs::create_hard_link(f / "notes", f / ".Tessaryn.pkg.resume-info");
-         },
-         200, no_failure, [](const fs::path& f, const fs::path&) { expect_notes_untouched(f); }},
+        {"a record linked to the user's file", notes_linked_as(".Tessaryn.pkg.resume-info", false), 200,
+         no_failure, notes_untouched},
+        {"a record hard-linked to the user's file", notes_linked_as(".Tessaryn.pkg.resume-info", true), 200,
+         no_failure, notes_untouched},
         {"the right file, writable by others",
          [&](const fs::path&, const fs::path& d) { write_file(d, body, fs::perms::all); },
          200,
