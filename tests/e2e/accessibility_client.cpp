@@ -174,32 +174,37 @@ std::string AccessibilityClient::session_bus() {
     return address;
 }
 
+// What the tests hear, and what keeps libatspi's cache of names in step with the tree. That cache, and the
+// one of states, stays on: libatspi handles an event that comes in the middle of another call of its own, and
+// when that handling has to ask the application for states (which an uncached state set, or a cached list of
+// children, makes it do) libdbus deadlocks. For the same reason nothing is asked while an event is taken.
+constexpr const char* heard_events[] = {"object:state-changed:focused", "object:text-changed:insert",
+                                        "object:property-change:accessible-name"};
+
 AccessibilityClient::AccessibilityClient() {
     session_bus();
     if (atspi_init() > 1)
         throw std::runtime_error("libatspi cannot reach the accessibility bus");
     listener = atspi_event_listener_new(on_event, this, nullptr);
-    for (const char* type : {"object:state-changed:focused", "object:text-changed:insert"})
+    for (const char* type : heard_events)
         atspi_event_listener_register(listener, type, nullptr);
 }
 
 AccessibilityClient::~AccessibilityClient() {
-    for (const char* type : {"object:state-changed:focused", "object:text-changed:insert"})
+    for (const char* type : heard_events)
         atspi_event_listener_deregister(listener, type, nullptr);
     g_object_unref(listener);
 }
 
 void AccessibilityClient::on_event(AtspiEvent* event, void* client) {
-    ReportedEvent reported;
-    reported.type = event->type ? event->type : "";
-    reported.detail = event->detail1;
     if (event->source) {
-        reported.source_role = taken(atspi_accessible_get_role_name(event->source, nullptr));
-        reported.source_name = taken(atspi_accessible_get_name(event->source, nullptr));
+        std::string text;
+        if (G_VALUE_HOLDS_STRING(&event->any_data) && g_value_get_string(&event->any_data))
+            text = g_value_get_string(&event->any_data);
+        static_cast<AccessibilityClient*>(client)->reported.push_back(
+            {event->type ? event->type : "", Accessible(ATSPI_ACCESSIBLE(g_object_ref(event->source))),
+             event->detail1, std::move(text)});
     }
-    if (G_VALUE_HOLDS_STRING(&event->any_data))
-        reported.text = g_value_get_string(&event->any_data) ? g_value_get_string(&event->any_data) : "";
-    static_cast<AccessibilityClient*>(client)->reported.push_back(std::move(reported));
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
@@ -212,8 +217,10 @@ std::optional<Accessible> AccessibilityClient::application_of(pid_t process,
             for (Accessible& application : desktop.children())
                 if (atspi_accessible_get_process_id(application.get(), nullptr) ==
                     static_cast<guint>(process)) {
-                    // Read afresh each time: the tests follow the tree as it changes.
-                    atspi_accessible_set_cache_mask(application.get(), ATSPI_CACHE_NONE);
+                    // Children are read afresh each time, so that they follow the tree as it changes.
+                    atspi_accessible_set_cache_mask(
+                        application.get(),
+                        static_cast<AtspiCache>(ATSPI_CACHE_DEFAULT & ~ATSPI_CACHE_CHILDREN));
                     found = application;
                     return true;
                 }

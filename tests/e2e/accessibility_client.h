@@ -47,8 +47,7 @@ private:
 
 struct ReportedEvent {
     std::string type;
-    std::string source_role;
-    std::string source_name;
+    Accessible source;
     int detail = 0;
     // What a text change inserted.
     std::string text;

@@ -66,12 +66,14 @@ protected:
         });
     }
 
-    // What the client heard, for a failure's message.
+    // The focus moves and text changes the client heard, for a failure's message.
     std::string heard() const {
         std::string listed;
         for (const ReportedEvent& event : client->events())
-            listed += "\n  " + event.type + " " + event.source_role + " '" + event.source_name + "' " +
-                      std::to_string(event.detail) + " '" + event.text + "'";
+            if (!event.type.starts_with("object:property-change") &&
+                !event.type.starts_with("object:children"))
+                listed += "\n  " + event.type + " " + event.source.role() + " '" + event.source.name() +
+                          "' " + std::to_string(event.detail) + " '" + event.text + "'";
         return listed;
     }
 
@@ -133,14 +135,15 @@ TEST_F(AccessibleWindow, TheTreeNamesWhatTheWindowShowsAndInstallsThroughTheButt
             const auto events = client->events();
             return std::any_of(events.begin(), events.end(), [](const ReportedEvent& event) {
                 return event.type == "object:state-changed:focused" && event.detail == 1 &&
-                       event.source_role == "push button";
+                       event.source.role() == "push button";
             });
         },
         10s))
         << "no focus event";
 
     ASSERT_TRUE(install->act());
-    EXPECT_TRUE(client->wait_until([&] { return announced("Your adventure is on its way"); }, 10s)) << heard();
+    EXPECT_TRUE(client->wait_until([&] { return announced("Your adventure is on its way"); }, 10s))
+        << heard();
     double first = -1;
     ASSERT_TRUE(client->wait_until(
         [&] {
