@@ -1,8 +1,9 @@
 // Style and layout cost of the launcher document holding 50 articles, over real files: a full restyle and
 // layout, and a class toggle on the status title followed by the update; and the cost of shaping the
-// document's text, afresh and from the shapes the font engine keeps. Each figure is the median of many runs
-// and is printed with its ratio to a baseline measured in the same run (one walk over every element copying
-// its computed values).
+// document's text, afresh and from the shapes the font engine keeps; and the layout of an opened article
+// whose 128 KiB body is one word without spaces, against the same length of spaced words. Each figure is the
+// median of many runs and is printed with its ratio to a baseline measured in the same run (one walk over
+// every element copying its computed values).
 #include "bench/bench_mode.h"
 #include "rml/core/Context.h"
 #include "rml/core/Core.h"
@@ -48,7 +49,18 @@ public:
     }
 };
 
-std::string articles(int count) {
+// Articles as the news panel writes them; `summary` is each one's summary line.
+constexpr const char* latin_summary =
+    "The ember roads open again: new quests, a rebalanced forge and the return of the night market.";
+// The same news in Chinese, Arabic, Devanagari and Thai, which the embedded faces lack.
+constexpr const char* scripts_summary =
+    "\xE6\x96\xB0\xE7\x9A\x84\xE4\xBB\xBB\xE5\x8A\xA1\xE5\x92\x8C\xE5\x9C\xB0\xE5\x9B\xBE "
+    "\xD9\x85\xD9\x87\xD8\xA7\xD9\x85 \xD8\xAC\xD8\xAF\xD9\x8A\xD8\xAF\xD8\xA9 "
+    "\xE0\xA4\xA8\xE0\xA4\x8F "
+    "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA5\x87\xE0\xA4\xA4\xE0\xA5\x8D\xE0\xA4\xB0 "
+    "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA3\xE0\xB8\x81\xE0\xB8\xB4\xE0\xB8\x88 the night market.";
+
+std::string articles(int count, const char* summary = latin_summary) {
     std::string markup;
     for (int index = 0; index < count; ++index) {
         const std::string i = std::to_string(index);
@@ -59,10 +71,8 @@ std::string articles(int count) {
             "\" src=\"assets/news-default.jpg\"/></div><div class=\"article-copy\"><div "
             "class=\"article-title\">"
             "Patch notes for the Emberhold season, part " +
-            i +
-            "</div><div class=\"article-summary\">The ember roads open again: new quests, a rebalanced forge "
-            "and "
-            "the return of the night market.</div></div><div class=\"article-meta\"><div "
+            i + "</div><div class=\"article-summary\">" + summary +
+            "</div></div><div class=\"article-meta\"><div "
             "class=\"article-time\">"
             "12 March 2026</div><div>The Quorvel team</div><div>" +
             i +
@@ -102,6 +112,23 @@ void copy_values(const Rml::Element& element, std::vector<Rml::ComputedValues>& 
         copy_values(*element.GetChild(i), out);
 }
 
+// The article body opened with `text` in it, then restyled and laid out at alternating dp ratios.
+double opened_body_ms(Rml::Context& context, Rml::Element& body, const std::string& text, int runs) {
+    body.SetInnerRML(text);
+    body.SetProperty("display", "block");
+    context.Update();
+    float ratio = 1;
+    const double time = median_ms(runs, [&] {
+        ratio = ratio == 1 ? 1.25f : 1;
+        context.SetDensityIndependentPixelRatio(ratio);
+        context.Update();
+    });
+    body.SetProperty("display", "none");
+    context.SetDensityIndependentPixelRatio(1);
+    context.Update();
+    return time;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -115,7 +142,7 @@ int main(int argc, char** argv) {
     Rml::SetSystemInterface(&clock);
     Rml::SetRenderInterface(&renderer);
     if (!Rml::Initialise() || !Rml::LoadFontFace("ui/assets/Arimo.ttf") ||
-        !Rml::LoadFontFace("ui/assets/Cinzel.ttf")) {
+        !Rml::LoadFontFace("ui/assets/Cinzel.ttf") || !Rml::LoadFontFace("ui/assets/Arimo-Bold.ttf")) {
         std::fprintf(stderr, "engine or fonts failed to load\n");
         return 1;
     }
@@ -185,6 +212,28 @@ int main(int argc, char** argv) {
             fonts.GetWordWidths(face, text, 0, widths);
     });
 
+    constexpr std::size_t body_bytes = 128 * 1024;
+    std::string spaced;
+    while (spaced.size() < body_bytes)
+        spaced += "emberhold ";
+    spaced.resize(body_bytes);
+    Rml::Element* body = document->GetElementById("news-body-0");
+    const double spaced_body = opened_body_ms(*context, *body, spaced, mode.rounds(21));
+    const double long_word = opened_body_ms(*context, *body, std::string(body_bytes, 'w'), mode.rounds(21));
+
+    // The same articles with summaries the system's fonts draw: the first layout looks up and opens the
+    // faces (fontconfig's list of fonts included), then every layout is warm.
+    document->GetElementById("news")->SetInnerRML(articles(50, scripts_summary));
+    const double first_fallback = median_ms(1, [&] { context->Update(); });
+    const double fallback_full = median_ms(mode.rounds(201), [&] {
+        ratio = ratio == 1 ? 1.25f : 1;
+        context->SetDensityIndependentPixelRatio(ratio);
+        context->Update();
+    });
+    context->SetDensityIndependentPixelRatio(1);
+    document->GetElementById("news")->SetInnerRML(articles(50));
+    context->Update();
+
     std::printf("elements: %zu\n", copies.size());
     std::printf("baseline, one walk copying every element's computed values: %.4f ms\n", baseline);
     std::printf("full style and layout (target <= 1 ms): %.4f ms (%.1f x baseline)\n", full, full / baseline);
@@ -198,6 +247,17 @@ int main(int argc, char** argv) {
     std::printf("shaping the document's %zu texts (%zu words) afresh: %.4f ms (%.1f x baseline)\n",
                 texts.size(), words, shaping, shaping / baseline);
     std::printf("the same from the kept shapes: %.4f ms (%.1f x baseline)\n", kept, kept / baseline);
+    std::printf("the first layout of 50 articles in scripts from the system's fonts (fontconfig looked up): "
+                "%.4f ms\n",
+                first_fallback);
+    std::printf(
+        "their full style and layout, fallback faces warm (target <= 1 ms): %.4f ms (%.1f x baseline)\n",
+        fallback_full, fallback_full / baseline);
+    std::printf("an opened article of 128 KiB of spaced words, style and layout: %.4f ms\n", spaced_body);
+    std::printf(
+        "the same length as one word without spaces (target <= 3 x spaced words): %.4f ms (%.2f x spaced "
+        "words)\n",
+        long_word, long_word / spaced_body);
     Rml::Shutdown();
     std::filesystem::remove_all(folder);
     return 0;

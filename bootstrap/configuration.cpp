@@ -14,6 +14,7 @@ std::optional<Configuration> read_configuration(const std::filesystem::path& fil
     configuration.installer_sha256 = list->string("InstallerSha256").value_or("");
     configuration.installer_bytes = list->integer("InstallerBytes").value_or(0);
     configuration.installed_bytes = list->integer("InstalledBytes").value_or(0);
+    configuration.installer_mirrors = list->strings("InstallerMirrors").value_or(std::vector<std::string>{});
     return configuration;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvel_bootstrap {
 
@@ -15,6 +16,9 @@ struct Configuration {
     std::string installer_sha256;      // InstallerSha256
     std::uint64_t installer_bytes = 0; // InstallerBytes
     std::uint64_t installed_bytes = 0; // InstalledBytes
+    // InstallerMirrors: further addresses of the same file, tried when a host fails; an element that is not
+    // a string reads as an empty address.
+    std::vector<std::string> installer_mirrors{};
 };
 
 // None (no configuration, not an error) when the file is missing or unreadable or its root is not a

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
+#include <vector>
 
 namespace quorvel_bootstrap {
 
@@ -115,6 +116,9 @@ void handle_action(quorvel_ui::Window& window, quorvel_ui::Action action,
         throw std::runtime_error(
             "Installer downloads are not available yet. Please visit the Tessaryn website.");
     const std::string address = https(release.installer_url);
+    std::vector<std::string> mirrors;
+    for (const auto& mirror : release.installer_mirrors)
+        mirrors.push_back(https(mirror));
     if (!is_digest_text(release.installer_sha256))
         throw std::runtime_error("Installer checksum is missing. Please download a new bootstrapper.");
     if (release.installer_bytes == 0 || release.installed_bytes == 0)
@@ -141,7 +145,7 @@ void handle_action(quorvel_ui::Window& window, quorvel_ui::Action action,
                     L"Downloading the Tessaryn installer...", 0, estimate});
     // Temporary files of earlier versions are looked for only here, in the program's own folder.
     quorvel_ui::remove_old_leftovers(package);
-    download(address, release.installer_sha256, release.installer_bytes, package, &window);
+    download(address, release.installer_sha256, release.installer_bytes, package, &window, {}, mirrors);
     // Partial downloads of other releases can never be continued.
     quorvel_ui::remove_other_partials(package);
 

@@ -4,6 +4,8 @@
 
 #include "ui/utf8.h"
 
+#include <hb.h>
+
 #include <cassert>
 #include <initializer_list>
 #include <limits>
@@ -141,6 +143,24 @@ bool decode_reference(std::string_view name, std::uint32_t& codepoint) {
     return read_reference_number(name.substr(1), 10, codepoint);
 }
 
+// At most this many combining marks follow one character, as in Unicode's stream-safe text format: no script
+// needs more on one letter, and a letter under thousands of stacked marks only costs time to shape and
+// draws far outside its line.
+constexpr std::size_t max_marks_per_character = 30;
+
+bool is_combining_mark(char32_t c) {
+    if (c < 0x300)
+        return false;
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::string lower(std::string text) {
@@ -149,7 +169,15 @@ std::string lower(std::string text) {
     return text;
 }
 
-std::string markup_to_text(std::string_view html) {
+namespace {
+
+// In the text that markup reduction keeps emphasis in, a NUL byte and one of these letters mark where an
+// emphasis opens or closes. No text byte can be taken for one: the reduction turns NUL bytes of the markup
+// into spaces (as cleaning would), and no character reference decodes to U+0000.
+constexpr char emphasis_mark = '\0';
+constexpr char bold_opens = 'B', bold_closes = 'b', italic_opens = 'I', italic_closes = 'i';
+
+std::string reduce_markup(std::string_view html, bool keep_emphasis) {
     std::string out;
     out.reserve(html.size());
     std::size_t i = 0;
@@ -185,7 +213,12 @@ std::string markup_to_text(std::string_view html) {
                 i = end + 1;
                 continue;
             }
-            if (!closing && equals_ignoring_case(name, "li")) {
+            if (keep_emphasis && is_any_of(name, {"b", "strong", "i", "em"})) {
+                const bool bold = is_any_of(name, {"b", "strong"});
+                out.push_back(emphasis_mark);
+                out.push_back(bold ? (closing ? bold_closes : bold_opens)
+                                   : (closing ? italic_closes : italic_opens));
+            } else if (!closing && equals_ignoring_case(name, "li")) {
                 line_break(out);
                 out += "- ";
             } else if (closing ? is_any_of(name, {"br", "p", "div", "li", "ul", "ol", "tr", "h1", "h2", "h3"})
@@ -195,7 +228,7 @@ std::string markup_to_text(std::string_view html) {
             i = j + 1;
             continue;
         }
-        if (is_space(html[i])) {
+        if (is_space(html[i]) || (keep_emphasis && html[i] == emphasis_mark)) {
             if (!out.empty() && out.back() != ' ' && out.back() != '\n')
                 out.push_back(' ');
         } else {
@@ -204,6 +237,73 @@ std::string markup_to_text(std::string_view html) {
         ++i;
     }
     return out;
+}
+
+// White space normalised in place (the write position never overtakes the read position); with `emphasis`,
+// the emphasis marks are taken out into it.
+void normalise(std::wstring& wide, bool keep_line_breaks, std::vector<TextEmphasis>* emphasis) {
+    std::size_t size = 0;
+    const auto ends_with = [&](wchar_t c) { return size > 0 && wide[size - 1] == c; };
+    int bold = 0, italic = 0; // how many enclosing elements ask for each
+    std::size_t stretch_start = 0;
+    const auto restyle = [&](int bold_change, int italic_change) {
+        const bool was_bold = bold > 0, was_italic = italic > 0;
+        bold = std::max(0, bold + bold_change);
+        italic = std::max(0, italic + italic_change);
+        if ((bold > 0) == was_bold && (italic > 0) == was_italic)
+            return;
+        if ((was_bold || was_italic) && size > stretch_start)
+            emphasis->push_back({stretch_start, size - stretch_start, was_bold, was_italic});
+        stretch_start = size;
+    };
+    std::size_t marks = 0; // in a row, since the last other character
+    for (std::size_t read = 0; read < wide.size(); ++read) {
+        const wchar_t element = wide[read];
+        const auto u = static_cast<char32_t>(element);
+        if (emphasis && u == 0 && read + 1 < wide.size()) {
+            const wchar_t kind = wide[++read];
+            restyle(kind == bold_opens    ? 1
+                    : kind == bold_closes ? -1
+                                          : 0,
+                    kind == italic_opens    ? 1
+                    : kind == italic_closes ? -1
+                                            : 0);
+            continue;
+        }
+        if (is_combining_mark(u)) {
+            if (++marks > max_marks_per_character)
+                continue;
+        } else {
+            marks = 0;
+        }
+        if (u == U'\n' && keep_line_breaks) {
+            while (ends_with(L' '))
+                --size;
+            if (size > 0 && !ends_with(L'\n'))
+                wide[size++] = L'\n';
+        } else if (u > 0x20 && u != 0xA0) {
+            wide[size++] = element;
+        } else if (size > 0 && !ends_with(L' ') && !ends_with(L'\n')) {
+            wide[size++] = L' ';
+        }
+    }
+    while (ends_with(L' ') || ends_with(L'\n'))
+        --size;
+    wide.resize(size);
+    if (!emphasis)
+        return;
+    restyle(-bold, -italic);
+    // Stretches may have ended in white space that the end of the text trimmed.
+    while (!emphasis->empty() && emphasis->back().start >= size)
+        emphasis->pop_back();
+    if (!emphasis->empty())
+        emphasis->back().length = std::min(emphasis->back().length, size - emphasis->back().start);
+}
+
+} // namespace
+
+std::string markup_to_text(std::string_view html) {
+    return reduce_markup(html, false);
 }
 
 std::string decode_entities(std::string_view text) {
@@ -244,27 +344,16 @@ void append_codepoint(std::string& out, std::uint32_t c) {
 }
 
 std::wstring clean_text(std::string_view text, bool keep_line_breaks) {
-    // Normalised in place: the write position never overtakes the read position.
     std::wstring wide = from_utf8(decode_entities(text));
-    std::size_t size = 0;
-    const auto ends_with = [&](wchar_t c) { return size > 0 && wide[size - 1] == c; };
-    for (const wchar_t element : std::wstring_view(wide)) {
-        const auto u = static_cast<char32_t>(element);
-        if (u == U'\n' && keep_line_breaks) {
-            while (ends_with(L' '))
-                --size;
-            if (size > 0 && !ends_with(L'\n'))
-                wide[size++] = L'\n';
-        } else if (u > 0x20 && u != 0xA0) {
-            wide[size++] = element;
-        } else if (size > 0 && !ends_with(L' ') && !ends_with(L'\n')) {
-            wide[size++] = L' ';
-        }
-    }
-    while (ends_with(L' ') || ends_with(L'\n'))
-        --size;
-    wide.resize(size);
+    normalise(wide, keep_line_breaks, nullptr);
     return wide;
+}
+
+ArticleText clean_article(std::string_view html) {
+    ArticleText article;
+    article.text = from_utf8(decode_entities(reduce_markup(html, true)));
+    normalise(article.text, true, &article.emphasis);
+    return article;
 }
 
 } // namespace quorvel_ui

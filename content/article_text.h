@@ -2,6 +2,8 @@
 // the news feed parser applies it to every text it reads.
 #pragma once
 
+#include "content/news_item.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,7 +24,18 @@ std::string decode_entities(std::string_view text);
 void append_codepoint(std::string& out, std::uint32_t codepoint);
 
 // Entities decoded, UTF-8 decoded strictly (throws the conversion's error), white space collapsed and
-// trimmed: to one line, or keeping single line feeds between lines.
+// trimmed: to one line, or keeping single line feeds between lines. A character keeps at most 30 of the
+// combining marks that follow it.
 std::wstring clean_text(std::string_view text, bool keep_line_breaks);
+
+// An article body's plain lines and the stretches its markup set in bold or italic.
+struct ArticleText {
+    std::wstring text;
+    std::vector<TextEmphasis> emphasis;
+};
+
+// clean_text, keeping line breaks, of markup_to_text of the body, with the stretches that `b`, `strong`, `i`
+// and `em` enclose kept beside the text. Fails as clean_text does.
+ArticleText clean_article(std::string_view html);
 
 } // namespace quorvel_ui

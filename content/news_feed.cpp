@@ -73,7 +73,9 @@ std::vector<NewsItem> parse_news(std::string_view text) {
         item.excerpt = clean_text(field(article, "newsExcerpt", 2400), false);
         item.date = clean_text(field(article, "newsDate", 64), false);
         item.author = clean_text(field(article, "newsAuthor", 160), false);
-        item.content = clean_text(markup_to_text(field(article, "newsContent", 131072)), true);
+        ArticleText body = clean_article(field(article, "newsContent", 131072));
+        item.content = std::move(body.text);
+        item.content_emphasis = std::move(body.emphasis);
         item.comments = integer(article, "CommentCount");
         if (const auto image = article.find("newsImg"); image != article.end() && !image->is_null())
             item.image = news_image_url(field(article, "newsImg", 2048));

@@ -1,5 +1,5 @@
-// A property list whose root is a dictionary (XML or binary encoding), asked for the string and integer
-// values this program reads; implemented per operating system (platform/linux/property_list.cpp).
+// A property list whose root is a dictionary (XML or binary encoding), asked for the string, integer and
+// string-array values this program reads; implemented per operating system (platform/linux/property_list.cpp).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quorvel_ui {
 
@@ -22,6 +23,8 @@ public:
     // The value under `key` when it has the asked type; none when it is missing or has another type.
     std::optional<std::string> string(std::string_view key) const;
     std::optional<std::uint64_t> integer(std::string_view key) const;
+    // An array's elements; those that are not strings read as empty strings.
+    std::optional<std::vector<std::string>> strings(std::string_view key) const;
 
 private:
     struct Root;

@@ -57,7 +57,7 @@ double seconds_until(Clock::time_point when, bool has_deadline) {
 } // namespace
 
 void Window::Impl::request_close() {
-    if (!busy) {
+    if (!busy || closable_while_busy) {
         running = false;
         return;
     }

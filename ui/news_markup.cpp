@@ -26,6 +26,26 @@ std::string with_line_breaks(std::string_view text) {
     return broken;
 }
 
+// The article body's lines, each stretch of emphasis in the elements the theme sets in bold and italic.
+std::string body_markup(const NewsItem& item) {
+    std::string markup;
+    std::size_t at = 0;
+    const auto plain = [&](std::size_t end) {
+        markup += with_line_breaks(escaped(std::wstring_view(item.content).substr(at, end - at)));
+        at = end;
+    };
+    for (const TextEmphasis& stretch : item.content_emphasis) {
+        if (stretch.start < at || stretch.start + stretch.length > item.content.size())
+            continue;
+        plain(stretch.start);
+        markup += stretch.bold ? (stretch.italic ? "<b><i>" : "<b>") : "<i>";
+        plain(stretch.start + stretch.length);
+        markup += stretch.bold ? (stretch.italic ? "</i></b>" : "</b>") : "</i>";
+    }
+    plain(item.content.size());
+    return markup;
+}
+
 } // namespace
 
 std::string article_markup(std::size_t index, const NewsItem& item) {
@@ -45,7 +65,7 @@ std::string article_markup(std::size_t index, const NewsItem& item) {
     markup += R"(<input type="button" class="article-link" id="news-open-)" + i +
               R"(" value="VIEW ON WEBSITE"/></div></div>)";
     markup += R"(<div class="article-body" id="news-body-)" + i + R"(" style="display:none;">)" +
-              with_line_breaks(escaped(item.content)) + "</div></div>";
+              body_markup(item) + "</div></div>";
     return markup;
 }
 

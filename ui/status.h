@@ -32,6 +32,9 @@ struct Status {
     std::wstring detail;
     std::int32_t progress = 0; // percent 0 to 100; any negative value means indeterminate
     std::wstring space;        // free-space line; shown only while non-empty
+    // Busy, yet a close is accepted: the work under way only waits, and stopped it loses nothing (a
+    // download waiting to try again).
+    bool closable = false;
 };
 
 } // namespace quorvel_ui

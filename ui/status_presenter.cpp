@@ -45,6 +45,7 @@ void Window::Impl::status(const Status& shown) {
     const KindLook look = look_of(shown.kind);
     current_kind = shown.kind;
     busy = look.busy;
+    closable_while_busy = look.busy && shown.closable;
 
     const bool choosing = shown.kind == StatusKind::ChooseFolder;
     element("install-panel")->SetProperty("display", display(choosing));

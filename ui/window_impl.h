@@ -73,7 +73,7 @@ struct Window::Impl : Rml::EventListener {
     // Joins the last action worker, running the tasks posted to the main thread meanwhile: the handler
     // may be waiting for one of them (the hand-off to the launcher does).
     void join_action_worker();
-    // Closes the window unless it is busy; then explains in the footer why it stays open, for a few seconds
+    // Closes the window unless it is busy with work that cannot stop at once; then explains in the footer why it stays open, for a few seconds
     // even while progress goes on.
     void request_close();
     // Sets `status-detail`: the refusal while it is shown, otherwise the detail of the shown status.
@@ -180,6 +180,8 @@ struct Window::Impl : Rml::EventListener {
     // Atomic as well, so that two threads calling finish at once do not race; the flag orders it for run.
     std::atomic<std::int32_t> exit_code{0};
     bool busy = false;
+    // Set from the shown status: the busy work only waits, so a close is accepted (request_close).
+    bool closable_while_busy = false;
 };
 
 } // namespace quorvel_ui

@@ -190,7 +190,8 @@ std::int32_t Window::Impl::run(Handler given) {
     if (!engine.initialised)
         throw std::runtime_error("Unable to initialise RmlUi.");
     if (!Rml::LoadFontFace("ui/assets/Arimo.ttf", false, Rml::Style::FontWeight::Auto) ||
-        !Rml::LoadFontFace("ui/assets/Cinzel.ttf", false, Rml::Style::FontWeight::Auto))
+        !Rml::LoadFontFace("ui/assets/Cinzel.ttf", false, Rml::Style::FontWeight::Auto) ||
+        !Rml::LoadFontFace("ui/assets/Arimo-Bold.ttf", false, Rml::Style::FontWeight::Auto))
         throw std::runtime_error("Unable to load the launcher fonts.");
 
     int pixel_width = 0, pixel_height = 0;

@@ -87,9 +87,13 @@ constexpr int stop_check_milliseconds = 20;
 
 } // namespace
 
+std::chrono::steady_clock::duration web_seconds(double seconds) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(scaled(seconds)));
+}
+
 std::chrono::steady_clock::time_point deadline_after(double seconds) {
-    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                  std::chrono::duration<double>(scaled(seconds)));
+    return std::chrono::steady_clock::now() + web_seconds(seconds);
 }
 
 struct HttpsTransfer::State {
@@ -112,6 +116,7 @@ struct HttpsTransfer::State {
     // anyone on the path can close a TCP connection.
     bool chunked = false;
     bool close_notify = false;
+    TransferFailure failure = TransferFailure::None;
 
     static std::size_t receive_header(char* data, std::size_t size, std::size_t count, void* user) {
         auto& self = *static_cast<State*>(user);
@@ -134,6 +139,8 @@ struct HttpsTransfer::State {
             self.head.last_modified = header_value(line, "last-modified:");
         } else if (starts_with_name(line, "content-range:")) {
             self.head.content_range = header_value(line, "content-range:");
+        } else if (starts_with_name(line, "retry-after:")) {
+            self.head.retry_after = header_value(line, "retry-after:");
         } else if (trimmed(line).empty()) {
             long status = 0;
             curl_easy_getinfo(self.curl, CURLINFO_RESPONSE_CODE, &status);
@@ -195,6 +202,36 @@ struct HttpsTransfer::State {
         return head_seen && ends_with_connection && !close_notify;
     }
 
+    // What a failed request's code means; only called when the loop itself did not decide.
+    TransferFailure cause_of(CURLcode result) const {
+        long proxy_answer = 0;
+        curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &proxy_answer);
+        if (proxy_answer == 407)
+            return TransferFailure::ProxySignIn;
+        if (proxy_answer >= 300)
+            return TransferFailure::ProxyRefused;
+        switch (result) {
+        case CURLE_ABORTED_BY_CALLBACK:
+        case CURLE_WRITE_ERROR:
+            return TransferFailure::Stopped;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+            return TransferFailure::Unreachable;
+        case CURLE_OPERATION_TIMEDOUT:
+            // Before the head, the connect time-out (the idle limit) ran out; after it, the whole-transfer
+            // limit.
+            return head_seen ? TransferFailure::TimedOut : TransferFailure::Unreachable;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_ISSUER_ERROR:
+            return TransferFailure::Certificate;
+        case CURLE_SSL_CONNECT_ERROR:
+            return TransferFailure::SecureChannel;
+        default:
+            return TransferFailure::Dropped;
+        }
+    }
+
     // The request on a multi stack of the handle's own, so that a stop asked by the events is seen within
     // milliseconds even while the server sends nothing.
     CURLcode run() {
@@ -214,8 +251,15 @@ struct HttpsTransfer::State {
                         result = message->data.result;
                 break;
             }
-            if (std::chrono::steady_clock::now() - last_byte > idle_limit || !events->keep_going() ||
-                curl_multi_poll(multi, nullptr, 0, stop_check_milliseconds, nullptr) != CURLM_OK)
+            if (std::chrono::steady_clock::now() - last_byte > idle_limit) {
+                failure = TransferFailure::Stalled;
+                break;
+            }
+            if (!events->keep_going()) {
+                failure = TransferFailure::Stopped;
+                break;
+            }
+            if (curl_multi_poll(multi, nullptr, 0, stop_check_milliseconds, nullptr) != CURLM_OK)
                 break;
         }
         curl_multi_remove_handle(multi, curl);
@@ -281,8 +325,10 @@ HttpsTransfer::~HttpsTransfer() {
 bool HttpsTransfer::perform(const std::string& url, TransferEvents& events,
                             const std::vector<std::string>& request_headers) {
     const std::chrono::duration<double> left = state->deadline - std::chrono::steady_clock::now();
-    if (!state->curl || left.count() <= 0)
+    if (!state->curl || left.count() <= 0) {
+        state->failure = state->curl ? TransferFailure::TimedOut : TransferFailure::Dropped;
         return false;
+    }
     // This request's own lines go on a copy of the shared list, so that the next request goes without them.
     curl_slist* added = nullptr;
     if (!request_headers.empty()) {
@@ -296,14 +342,23 @@ bool HttpsTransfer::perform(const std::string& url, TransferEvents& events,
     state->head = ResponseHead();
     state->head_seen = false;
     state->last_byte = std::chrono::steady_clock::now();
+    state->failure = TransferFailure::None;
     curl_easy_setopt(state->curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(state->curl, CURLOPT_TIMEOUT_MS, milliseconds(left.count()));
     const CURLcode result = state->run();
     const bool whole = result == CURLE_OK && !state->cut_short();
+    if (whole)
+        state->failure = TransferFailure::None;
+    else if (state->failure == TransferFailure::None)
+        state->failure = result == CURLE_OK ? TransferFailure::Dropped : state->cause_of(result);
     state->events = nullptr;
     curl_easy_setopt(state->curl, CURLOPT_HTTPHEADER, state->headers);
     curl_slist_free_all(added);
     return whole;
+}
+
+TransferFailure HttpsTransfer::failure() const {
+    return state->failure;
 }
 
 } // namespace quorvel_ui

@@ -14,8 +14,10 @@
 
 namespace quorvel_ui {
 
-// Now plus `seconds`, the one place where every time-out and deadline of the web layer is measured (test
-// builds scale it).
+// `seconds` as the web layer measures every time-out, deadline and wait (test builds scale it).
+std::chrono::steady_clock::duration web_seconds(double seconds);
+
+// Now plus web_seconds(seconds).
 std::chrono::steady_clock::time_point deadline_after(double seconds);
 
 struct ResponseHead {
@@ -27,6 +29,21 @@ struct ResponseHead {
     std::string etag;
     std::string last_modified;
     std::string content_range;
+    std::string retry_after;
+};
+
+// Why the last request brought no whole response.
+enum class TransferFailure {
+    None,
+    Stopped,       // the events asked to stop
+    Stalled,       // nothing arrived within the idle limit
+    TimedOut,      // the whole-transfer limit was reached
+    Unreachable,   // the host's name did not resolve, or no connection could be made
+    Certificate,   // the host's certificate could not be verified for its name
+    SecureChannel, // the TLS handshake failed otherwise
+    ProxyRefused,  // the proxy answered the tunnel request with a refusal
+    ProxySignIn,   // the proxy asked for credentials (407)
+    Dropped,       // the connection ended before the response was whole
 };
 
 // Each event answers whether the transfer goes on; false stops it at once, and perform then reports a
@@ -62,6 +79,8 @@ public:
     // next address of the same transfer, within what is left of its time.
     bool perform(const std::string& url, TransferEvents& events,
                  const std::vector<std::string>& request_headers = {});
+    // Why the last perform returned false; None after one that returned true.
+    TransferFailure failure() const;
 
 private:
     struct State;

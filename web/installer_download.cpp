@@ -6,6 +6,8 @@
 // nothing.
 #include "web/installer_download.h"
 
+#include "ui/disk_space.h"
+#include "ui/utf8.h"
 #include "ui/window.h"
 #include "web/destination_file.h"
 #include "web/download_progress.h"
@@ -14,15 +16,19 @@
 #include "web/https_transfer.h"
 #include "web/partial_download.h"
 #include "web/range_response.h"
+#include "web/retry_schedule.h"
 #include "web/url_components.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <optional>
 #include <semaphore>
 #include <stdexcept>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -46,6 +52,15 @@ constexpr const char* cannot_read = "Cannot read the downloaded installer.";
 constexpr const char* cannot_finish = "Cannot finish checking the downloaded installer.";
 constexpr const char* failed_check =
     "The installer failed its integrity check. Select Retry to download a fresh copy.";
+constexpr const char* too_many_redirects =
+    "The installer download was redirected too many times. Please try again later.";
+constexpr const char* untrusted_certificate =
+    "The installer host's certificate could not be verified. Check that your computer's date and time are "
+    "right, or open a web page to sign in to your network, then select Retry.";
+constexpr const char* proxy_sign_in =
+    "The network's proxy server asks for a sign-in. Sign in to the proxy, then select Retry.";
+constexpr const char* proxy_refused =
+    "The network's proxy server refused the download. Check your proxy settings, then select Retry.";
 
 constexpr std::uint64_t largest_installer = std::uint64_t{1} << 31;
 constexpr std::size_t receive_buffer = 512 * 1024;
@@ -154,6 +169,37 @@ quorvel_ui::Status checking_status() {
             L""};
 }
 
+// What the space line says while the download waits to try again.
+std::wstring waiting_line(quorvel_ui::AttemptEnd cause, std::int64_t seconds) {
+    const wchar_t* what = cause == quorvel_ui::AttemptEnd::Busy ? L"Server busy" : L"Connection lost";
+    return std::wstring(what) + L" · trying again in " + std::to_wstring(seconds) + L" s";
+}
+
+std::string space_needed(std::uint64_t bytes) {
+    return "There is not enough disk space for the installer download, which needs " +
+           quorvel_ui::to_utf8(quorvel_ui::space_gb(bytes, true)) + ". Free up space, then select Retry.";
+}
+
+// True when the file system holding `fd` has less room than `needed` bytes.
+bool lacks_space(int fd, std::uint64_t needed) {
+    struct statvfs volume {};
+    return ::fstatvfs(fd, &volume) == 0 &&
+           static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize < needed;
+}
+
+// Delta-seconds only; a date, or anything else, leaves the wait to the back-off.
+std::optional<double> retry_after_seconds(const std::string& value) {
+    if (value.empty() || value.size() > 9)
+        return std::nullopt;
+    double seconds = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        seconds = seconds * 10 + (c - '0');
+    }
+    return seconds;
+}
+
 // One download's record: it receives the transfer's events one at a time, on the client thread, and
 // decides what each means. The redirect and progress events overwrite `failure`; the finished and
 // completion events only fill it when it is empty.
@@ -170,6 +216,8 @@ public:
     quorvel_ui::Window* ui;
     const DownloadHooks& hooks;
     std::uint64_t redirects = 0;
+    // The retry budget of the attempts under way; told of every byte that arrives.
+    std::optional<quorvel_ui::RetrySchedule> schedule;
 
     // `target` is the full address of the next request, or nothing when the response named none usable.
     bool on_redirect(const std::optional<std::string>& target) {
@@ -183,7 +231,7 @@ public:
         }
         // An unsafe target is refused without being counted.
         if (!safe || ++redirects > redirects_allowed) {
-            failure = unsafe_redirect;
+            failure = safe ? too_many_redirects : unsafe_redirect;
             resumable = false;
             return false;
         }
@@ -197,78 +245,105 @@ public:
             resumable = false;
             return false;
         }
+        const auto now = quorvel_ui::ProgressLine::Clock::now();
+        if (schedule)
+            schedule->reached(total, now);
         if (!ui && !hooks.progress)
             return true;
         // A transfer that starts again from zero keeps the bar where it was until it passes it.
         const auto percent = std::max(shown_percent, static_cast<std::int32_t>(total * 100 / expected_size));
-        const auto now = quorvel_ui::ProgressLine::Clock::now();
-        const bool line_due = line.due(now);
-        if (!line_due && percent == shown_percent)
+        // The line follows the bar whenever the bar moves, so that the two never disagree (the last step of a
+        // quick transfer included), and otherwise four times a second.
+        if (!line.due(now) && percent == shown_percent)
             return true;
-        if (line_due)
-            shown_line = line.update(now, total);
+        shown_line = line.update(now, total);
         shown_percent = percent;
-        if (ui)
-            ui->publish(downloading_status(percent, shown_line));
-        if (hooks.progress)
-            hooks.progress(percent, shown_line);
+        show(shown_line, false);
         return true;
     }
 
-    // The final response has been received whole; `accepted` when it carried the file, `kept` when all of
-    // it was written.
-    void on_finished(bool accepted, bool kept) {
-        if (!failure.empty())
-            return;
-        if (!accepted)
-            failure = unavailable;
-        else if (!kept)
-            failure = cannot_save;
+    // Waits `wait` before the next attempt, saying so on the space line each second; false when asked to
+    // stop meanwhile.
+    bool wait_to_retry(std::chrono::steady_clock::duration wait, quorvel_ui::AttemptEnd cause) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        std::int64_t shown_seconds = -1;
+        for (;;) {
+            if (stop_requested())
+                return false;
+            const auto left = until - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) {
+                // Transferring again, the window is busy in earnest.
+                if (shown_seconds >= 0)
+                    show(shown_line, false);
+                return true;
+            }
+            const auto seconds = std::chrono::ceil<std::chrono::seconds>(left).count();
+            if (seconds != shown_seconds) {
+                shown_seconds = seconds;
+                show(waiting_line(cause, seconds), true);
+            }
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                left, std::chrono::milliseconds(50)));
+        }
     }
 
-    void on_complete(bool error) {
-        if (error && failure.empty())
-            failure = interrupted;
-        finished.release();
+    void on_checking() {
+        if (ui)
+            ui->publish(checking_status());
     }
+
+    void on_complete() { finished.release(); }
 
     bool stop_requested() const { return (ui && ui->stopping()) || (hooks.stop && hooks.stop()); }
 
 private:
+    // `closable` while the download only waits.
+    void show(const std::wstring& space, bool closable) {
+        const std::int32_t percent = std::max(shown_percent, 0);
+        if (ui) {
+            auto status = downloading_status(percent, space);
+            status.closable = closable;
+            ui->publish(std::move(status));
+        }
+        if (hooks.progress)
+            hooks.progress(percent, space);
+    }
+
     quorvel_ui::ProgressLine line;
     std::int32_t shown_percent = -1;
     std::wstring shown_line;
 };
 
-// The client side of one download: requests the address (only the rest of it when a partial file can be
-// continued), offers each redirect to the record before requesting its target, appends the body to the
-// partial file while its digest follows, and reports exactly one completion. A continuation the server
-// does not honour exactly starts again from zero, on the same response (a 200) or the next request.
+// The client side of one download: attempts at its addresses, as the retry schedule orders them, until the
+// file is whole and verified or the schedule gives up. One attempt requests an address (only the rest of it
+// when the partial file can be continued), offers each redirect to the record before requesting its target,
+// and appends the body to the partial file while its digest follows. A continuation the server does not
+// honour exactly starts again from zero, on the same response (a 200) or the next request.
 class InstallerTransfer final : public quorvel_ui::TransferEvents {
 public:
-    InstallerTransfer(QuorvelInstallerDownload& record, std::string address, PartialFile& part,
-                      DestinationLock& lock, ResumeRecord resume)
-        : record(record), first_address(address), address(std::move(address)), part(part), lock(lock),
-          resume(std::move(resume)) {}
+    InstallerTransfer(QuorvelInstallerDownload& record, std::vector<std::string> addresses, PartialFile& part,
+                      DestinationLock& lock, ResumeRecord resume, const std::string& sha256)
+        : record(record), addresses(std::move(addresses)), part(part), lock(lock), resume(std::move(resume)),
+          sha256(sha256),
+          // A kept part that no validator vouches for is judged by the digest alone.
+          unvalidated(part.length() > 0 && this->resume.validator.empty()) {}
 
     void run() noexcept {
-        bool error = true;
         try {
-            error = !follow();
+            follow();
         } catch (...) {
-            error = true;
+            if (record.failure.empty())
+                record.failure = interrupted;
         }
-        record.on_complete(error);
+        record.on_complete();
     }
 
     // Whether what the partial file holds can be continued by a later attempt.
-    bool can_continue() const { return part.length() > 0 && !resume.validator.empty(); }
-
-    // Waits until the whole partial file is hashed; the transfer has ended and its bytes are all written.
-    std::optional<std::string> digest_text() { return digest ? digest->finish(part.length()) : std::nullopt; }
+    bool can_continue() const { return part.length() > 0; }
 
     bool on_head(const quorvel_ui::ResponseHead& response) override {
         status = response.status;
+        retry_after = retry_after_seconds(response.retry_after);
         if (is_redirect(status) && response.location_count > 0) {
             redirect_target = response.location_count == 1 ? resolved(response.location) : std::nullopt;
             redirected = true;
@@ -281,6 +356,14 @@ public:
                 start_again = true;
                 return false;
             }
+            if (!validated) {
+                unvalidated = true;
+                if (resume.address != attempt_address) {
+                    resume.address = attempt_address;
+                    resume.validator.clear();
+                    lock.write(resume);
+                }
+            }
             accepted = true;
             return record.on_progress(part.length());
         }
@@ -291,6 +374,8 @@ public:
             unsaved = true;
             return false;
         }
+        unvalidated = false;
+        resume.address = attempt_address;
         resume.validator = quorvel_ui::is_strong_etag(response.etag)              ? response.etag
                            : quorvel_ui::is_sendable_date(response.last_modified) ? response.last_modified
                                                                                   : std::string();
@@ -330,21 +415,109 @@ private:
         appender.emplace(part.descriptor(), part.length(), [this](std::uint64_t end) { digest->grown(end); });
     }
 
-    // False when the transfer ended in error.
-    bool follow() {
-        quorvel_ui::HttpsTransfer client({"TessarynBootstrap/1.0", {}, 60, 3600, receive_buffer});
+    // Leaves `record.failure` set unless the file at the partial path is whole and verified.
+    void follow() {
         follow_partial_file();
+        bool started_again = false;
+        for (;;) {
+            record.schedule.emplace(addresses.size(), part.length(), std::chrono::steady_clock::now());
+            if (!attempts())
+                return;
+            record.on_checking();
+            const auto text = digest ? digest->finish(part.length()) : std::nullopt;
+            if (!text) {
+                fail(cannot_finish);
+                return;
+            }
+            if (part.length() == record.expected_size && *text == sha256)
+                return;
+            // Bytes continued without a validator may belong to another version of the file: once, the
+            // whole file is fetched again before the digest has the last word.
+            if (!unvalidated || started_again) {
+                fail(failed_check);
+                return;
+            }
+            started_again = true;
+            resume.validator.clear();
+            if (!restart_from_zero()) {
+                fail(cannot_save);
+                return;
+            }
+        }
+    }
+
+    void fail(const char* message) {
+        record.failure = message;
+        record.resumable = false;
+    }
+
+    // Attempts until one brings the whole file; false, with the failure set, when the schedule gives up.
+    bool attempts() {
+        for (;;) {
+            record.failure.clear();
+            const quorvel_ui::AttemptOutcome outcome = attempt(addresses[record.schedule->address()]);
+            if (outcome.end == quorvel_ui::AttemptEnd::Complete)
+                return true;
+            const auto wait = record.schedule->after(outcome, std::chrono::steady_clock::now());
+            if (!wait)
+                return false;
+            if (!record.wait_to_retry(*wait, outcome.end)) {
+                record.failure = interrupted;
+                return false;
+            }
+        }
+    }
+
+    quorvel_ui::AttemptOutcome ended(quorvel_ui::AttemptEnd end, const char* message) {
+        record.failure = message;
+        return {end, end == quorvel_ui::AttemptEnd::Busy ? retry_after : std::nullopt};
+    }
+
+    // Why a request that brought no whole response failed.
+    quorvel_ui::AttemptOutcome broken(quorvel_ui::TransferFailure cause) {
+        using quorvel_ui::AttemptEnd;
+        using quorvel_ui::TransferFailure;
+        switch (cause) {
+        case TransferFailure::Stopped:
+            return ended(AttemptEnd::Stopped, interrupted);
+        case TransferFailure::Stalled:
+            return ended(AttemptEnd::Stalled, interrupted);
+        case TransferFailure::Unreachable:
+        case TransferFailure::SecureChannel:
+            return ended(AttemptEnd::Unreachable, interrupted);
+        case TransferFailure::Certificate:
+            return ended(AttemptEnd::Untrusted, untrusted_certificate);
+        case TransferFailure::ProxySignIn:
+            return ended(AttemptEnd::Final, proxy_sign_in);
+        case TransferFailure::ProxyRefused:
+            return ended(AttemptEnd::Final, proxy_refused);
+        default:
+            return ended(AttemptEnd::Dropped, interrupted);
+        }
+    }
+
+    // One attempt at `start`, following its redirects; within one request's whole-transfer limit.
+    quorvel_ui::AttemptOutcome attempt(const std::string& start) {
+        using quorvel_ui::AttemptEnd;
+        quorvel_ui::HttpsTransfer client({"TessarynBootstrap/1.0", {}, 60, 3600, receive_buffer});
+        attempt_address = start;
+        address = start;
+        record.redirects = 0;
         for (;;) {
             ranged = can_continue();
+            // A validator vouches only for the address whose response gave it.
+            validated = ranged && resume.address == start && usable_validator(resume.validator);
             std::vector<std::string> headers;
             if (ranged)
-                headers = {"Range: bytes=" + std::to_string(part.length()) + "-",
-                           "If-Range: " + resume.validator};
+                headers.push_back("Range: bytes=" + std::to_string(part.length()) + "-");
+            if (validated)
+                headers.push_back("If-Range: " + resume.validator);
             status = 0;
             redirected = false;
             start_again = false;
             accepted = false;
             unsaved = false;
+            retry_after.reset();
             redirect_target.reset();
             const bool whole = client.perform(address, *this, headers);
             // Whatever the outcome, what was received is in the file before anyone looks at it. There is
@@ -352,29 +525,42 @@ private:
             if (!appender || !appender->flush())
                 unsaved = true;
             if (redirected) {
-                if (!record.on_redirect(redirect_target)) {
-                    record.on_finished(false, false);
-                    return true;
-                }
+                if (!record.on_redirect(redirect_target))
+                    return {AttemptEnd::Final, {}};
                 address = *redirect_target;
                 continue;
             }
             if (start_again) {
                 resume.validator.clear();
-                if (!restart_from_zero()) {
-                    record.on_finished(true, false);
-                    return true;
-                }
-                address = first_address;
+                if (!restart_from_zero())
+                    return ended(AttemptEnd::Final, cannot_save);
+                address = start;
                 record.redirects = 0;
                 continue;
             }
-            // No response at all, or a body cut short (cancelled, dropped, or not written).
-            if (status == 0 || (accepted && !whole && !unsaved))
-                return false;
-            record.on_finished(accepted, !unsaved);
-            return true;
+            if (!record.failure.empty())
+                return {AttemptEnd::Final, {}};
+            if (unsaved && (accepted || status == 200))
+                return ended(AttemptEnd::Final,
+                             lacks_space(part.descriptor(), record.expected_size - part.length())
+                                 ? keep_message(space_needed(record.expected_size - part.length()))
+                                 : cannot_save);
+            if (accepted)
+                return whole ? quorvel_ui::AttemptOutcome{AttemptEnd::Complete, {}} : broken(client.failure());
+            if (status == 0)
+                return broken(client.failure());
+            if (status == 429 || (status >= 500 && status <= 599))
+                return ended(AttemptEnd::Busy, unavailable);
+            if (status == 404)
+                return ended(AttemptEnd::Missing, unavailable);
+            return ended(AttemptEnd::Final, unavailable);
         }
+    }
+
+    // The failure text lives as long as the record reads it.
+    const char* keep_message(std::string message) {
+        kept_message = std::move(message);
+        return kept_message.c_str();
     }
 
     std::optional<std::string> resolved(const std::string& location) const {
@@ -387,16 +573,24 @@ private:
     }
 
     QuorvelInstallerDownload& record;
-    const std::string first_address;
-    std::string address;
+    const std::vector<std::string> addresses;
     PartialFile& part;
     DestinationLock& lock;
     ResumeRecord resume;
+    const std::string& sha256;
     std::optional<quorvel_ui::GrowingFileDigest> digest;
     // Declared after the digest it reports to, so that it goes first.
     std::optional<quorvel_ui::FileAppender> appender;
+    // The address an attempt started at, and the one it requests now.
+    std::string attempt_address;
+    std::string address;
+    std::string kept_message;
     long status = 0;
+    std::optional<double> retry_after;
     bool ranged = false;
+    bool validated = false;
+    // Whether bytes of the partial file came from a continuation that no validator vouched for.
+    bool unvalidated;
     bool redirected = false;
     bool start_again = false;
     bool accepted = false;
@@ -422,8 +616,10 @@ std::string https(const std::string& text) {
 
 void download(const std::string& address, const std::string& sha256, std::uint64_t bytes,
               const std::filesystem::path& destination, quorvel_ui::Window* window,
-              const DownloadHooks& hooks) {
-    const std::string first_address = https(address);
+              const DownloadHooks& hooks, const std::vector<std::string>& mirrors) {
+    std::vector<std::string> addresses{https(address)};
+    for (const auto& mirror : mirrors)
+        addresses.push_back(https(mirror));
     if (!valid_release(sha256, bytes))
         throw std::runtime_error(invalid_release);
 
@@ -466,23 +662,36 @@ void download(const std::string& address, const std::string& sha256, std::uint64
         lock.remove();
         throw std::runtime_error(cannot_save);
     }
-    // A partial file continues only the same release from the same address, with a validator to send back.
-    const ResumeRecord expected{first_address, sha256, bytes, ""};
-    const auto kept = lock.read(expected);
-    const bool continues = kept && usable_validator(kept->validator) && part.length() <= bytes;
+    // A partial file continues only the same release from one of its addresses; the validator, if any,
+    // belongs to the address that gave it.
+    std::optional<ResumeRecord> kept;
+    for (const auto& candidate : addresses)
+        if (!kept)
+            kept = lock.read({candidate, sha256, bytes, ""});
+    const bool continues = kept && part.length() <= bytes;
     if (!continues && !part.empty_out()) {
         lock.remove();
         throw std::runtime_error(cannot_save);
     }
-    const ResumeRecord resume = continues ? *kept : expected;
-    // Blocks reserved for the whole file at once are written far faster than blocks found one chunk at a
-    // time; the file's size still tells how much has arrived. A file system without it just goes slower.
-    ::fallocate(part.descriptor(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+    const ResumeRecord resume = continues ? *kept : ResumeRecord{addresses.front(), sha256, bytes, ""};
     const auto give_up = [&](const char* message) {
         part.remove();
         lock.remove();
         throw std::runtime_error(message);
     };
+    // Blocks reserved for the whole file at once are written far faster than blocks found one chunk at a
+    // time, and a disk too full for the file says so before the first byte instead of filling up. A file
+    // system without reservations just goes slower.
+    if (part.length() < bytes &&
+        ::fallocate(part.descriptor(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0 &&
+        errno == ENOSPC) {
+        // Whatever was reserved beyond the kept bytes goes back.
+        if (::ftruncate(part.descriptor(), static_cast<off_t>(part.length())) != 0 || part.length() == 0) {
+            part.remove();
+            lock.remove();
+        }
+        throw std::runtime_error(space_needed(bytes - part.length()));
+    }
 
     // A whole partial file was cut off between its last byte and its move into place; a wrong one starts
     // again from zero.
@@ -500,7 +709,7 @@ void download(const std::string& address, const std::string& sha256, std::uint64
     }
 
     QuorvelInstallerDownload record(bytes, window, hooks);
-    InstallerTransfer transfer(record, first_address, part, lock, resume);
+    InstallerTransfer transfer(record, std::move(addresses), part, lock, resume, sha256);
     std::thread client([&transfer] { transfer.run(); });
     record.finished.acquire();
     client.join();
@@ -511,13 +720,6 @@ void download(const std::string& address, const std::string& sha256, std::uint64
             give_up(record.failure.c_str());
         throw std::runtime_error(record.failure);
     }
-    if (window)
-        window->publish(checking_status());
-    const auto digest = transfer.digest_text();
-    if (!digest)
-        give_up(cannot_finish);
-    if (part.length() != bytes || *digest != sha256)
-        give_up(failed_check);
     if (!part.move_to(destination))
         throw std::runtime_error(cannot_save);
     lock.remove();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quorvel_ui {
 class Window;
@@ -28,14 +29,16 @@ struct DownloadHooks {
 
 // Blocks until `destination` holds the verified file, reusing a verified file already there without any
 // network access when it is the user's own and nobody else can write it. Only a regular file at the
-// destination is ever replaced. Bytes received so far wait in a private partial file beside the destination, so that the
-// next attempt asks only for the rest; the destination never holds an unverified file. One download at a
-// time per destination: a second waits for the first and then reuses its file. Publishes progress to
-// `window` when it is not null, and stops when the window's session ends. Throws std::runtime_error with
-// the user-facing message on every failure.
+// destination is ever replaced. Bytes received so far wait in a private partial file beside the
+// destination, so that a later attempt asks only for the rest; the destination never holds an unverified
+// file. A failure that continuing can mend (a dropped connection, a stall, a busy server, no network) is
+// tried again with back-off, at the `mirrors` (further addresses of the same file) too, until the retry
+// budget is spent. One download at a time per destination: a second waits for the first and then reuses
+// its file. Publishes progress to `window` when it is not null, and stops when the window's session ends.
+// Throws std::runtime_error with the user-facing message on every failure.
 void download(const std::string& address, const std::string& sha256, std::uint64_t bytes,
               const std::filesystem::path& destination, quorvel_ui::Window* window,
-              const DownloadHooks& hooks = {});
+              const DownloadHooks& hooks = {}, const std::vector<std::string>& mirrors = {});
 
 // True when the file has exactly `bytes` bytes and digest `sha256`; false on a mismatch; throws when the file
 // cannot be read to its end.

@@ -298,6 +298,16 @@ std::optional<PropertyEntries> read_binary_property_list(std::string_view bytes,
         } else if (value->type == Integer) {
             if (const auto number = reader.integer(*value))
                 entries.emplace(*key, *number);
+        } else if (value->type == Array) {
+            std::vector<std::string> texts;
+            for (std::uint64_t j = 0; j < value->count; ++j) {
+                const auto element = reader.object(*reader.reference(*value, j));
+                auto text = element->is_string() ? reader.text(*element) : std::string();
+                if (!text)
+                    return std::nullopt;
+                texts.push_back(std::move(*text));
+            }
+            entries.emplace(*key, std::move(texts));
         }
     }
     return entries;

@@ -1,4 +1,5 @@
-// The part of a property list this program reads: the root dictionary's string and integer values by key.
+// The part of a property list this program reads: the root dictionary's string, integer and string-array
+// values by key.
 // Filled by the readers of both encodings (property_list.cpp for XML, binary_property_list.cpp).
 #pragma once
 
@@ -7,11 +8,13 @@
 #include <map>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace quorvel_ui {
 
-// Strings keep every byte, NUL included; values of any other type are left out.
-using PropertyValue = std::variant<std::string, std::uint64_t>;
+// Strings keep every byte, NUL included; an array's elements that are not strings read as empty strings;
+// values of any other type are left out.
+using PropertyValue = std::variant<std::string, std::uint64_t, std::vector<std::string>>;
 using PropertyEntries = std::map<std::string, PropertyValue, std::less<>>;
 
 } // namespace quorvel_ui

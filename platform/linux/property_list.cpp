@@ -1,4 +1,4 @@
-// Property lists in either encoding, kept as the root dictionary's string and integer values; pairs with
+// Property lists in either encoding, kept as the root dictionary's string, integer and string-array values; pairs with
 // platform/property_list.h. XML is read by libplist once its nesting is known to be shallow (libplist's
 // reader and its tree recurse per level); the binary encoding by binary_property_list.cpp.
 #include "platform/property_list.h"
@@ -23,6 +23,15 @@ constexpr std::uintmax_t largest_file = 4 * 1024 * 1024;
 // Far deeper than any settings file or bundle description nests, far shallower than a stack runs out.
 constexpr std::size_t deepest_nesting = 32;
 
+// A string node's bytes; anything else reads as empty.
+std::string text_of(plist_t item) {
+    if (!item || plist_get_node_type(item) != PLIST_STRING)
+        return {};
+    std::uint64_t length = 0;
+    const char* text = plist_get_string_ptr(item, &length);
+    return text ? std::string(text, length) : std::string();
+}
+
 // The XML encoding's root dictionary. The markup holds no NUL byte, so no key libplist hands out is cut
 // short (libplist would abort on one) and every string keeps its length.
 std::optional<PropertyEntries> read_xml_property_list(std::string_view bytes) {
@@ -45,9 +54,12 @@ std::optional<PropertyEntries> read_xml_property_list(std::string_view bytes) {
         if (!key || !item)
             break;
         if (plist_get_node_type(item) == PLIST_STRING) {
-            std::uint64_t length = 0;
-            const char* text = plist_get_string_ptr(item, &length);
-            entries.emplace(key, text ? std::string(text, length) : std::string());
+            entries.emplace(key, text_of(item));
+        } else if (plist_get_node_type(item) == PLIST_ARRAY) {
+            std::vector<std::string> texts;
+            for (std::uint32_t i = 0; i < plist_array_get_size(item); ++i)
+                texts.push_back(text_of(plist_array_get_item(item, i)));
+            entries.emplace(key, std::move(texts));
         } else if (plist_get_node_type(item) == PLIST_UINT) {
             std::uint64_t number = 0;
             plist_get_uint_val(item, &number);
@@ -91,6 +103,13 @@ std::optional<std::uint64_t> PropertyList::integer(std::string_view key) const {
     if (found == root->entries.end() || !std::holds_alternative<std::uint64_t>(found->second))
         return std::nullopt;
     return std::get<std::uint64_t>(found->second);
+}
+
+std::optional<std::vector<std::string>> PropertyList::strings(std::string_view key) const {
+    const auto found = root->entries.find(key);
+    if (found == root->entries.end() || !std::holds_alternative<std::vector<std::string>>(found->second))
+        return std::nullopt;
+    return std::get<std::vector<std::string>>(found->second);
 }
 
 } // namespace quorvel_ui

@@ -57,6 +57,7 @@ enum class BoxSizing : std::uint8_t { ContentBox, BorderBox };
 enum class FlexDirection : std::uint8_t { Row, Column };
 enum class AlignItems : std::uint8_t { Stretch, FlexStart, FlexEnd, Center, Baseline };
 enum class TextAlign : std::uint8_t { Left, Right, Center, Justify };
+enum class FontStyle : std::uint8_t { Normal, Italic };
 enum class WhiteSpace : std::uint8_t { Normal, Pre, Nowrap, PreWrap, PreLine };
 enum class WordBreak : std::uint8_t { Normal, BreakAll, BreakWord };
 enum class TextOverflow : std::uint8_t { Clip, Ellipsis };
@@ -110,6 +111,7 @@ struct ComputedValues {
     String font_family;
     float font_size = 12;
     int font_weight = 400; // normal 400, bold 700
+    FontStyle font_style = FontStyle::Normal;
     float letter_spacing = 0;
     LineHeight line_height;
     TextAlign text_align = TextAlign::Left;

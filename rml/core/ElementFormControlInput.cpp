@@ -7,8 +7,8 @@
 #include "rml/core/Core.h"
 #include "rml/core/FontEngine.h"
 #include "rml/core/RenderInterface.h"
+#include "rml/core/StyleFont.h"
 #include "rml/core/SystemInterface.h"
-#include "rml/core/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,34 +20,19 @@ namespace {
 // Half of one blink: shown, then hidden, for this long each.
 constexpr double blink_half_period = 0.5;
 
-// The start of every code point, as drawing decodes the text (a malformed byte is one code point), and the
-// end of the text.
-std::vector<std::size_t> boundaries(const String& text) {
-    std::vector<std::size_t> starts{0};
-    for (std::size_t offset = 0; offset < text.size();) {
-        DecodeUtf8(text, offset);
-        starts.push_back(offset);
-    }
-    return starts;
+// The last caret stop at or before `offset`.
+std::size_t stop_at(const std::vector<std::size_t>& stops, std::size_t offset) {
+    return *std::prev(std::upper_bound(stops.begin(), stops.end(), offset));
 }
 
-// The last boundary at or before `offset`.
-std::size_t boundary_at(const String& text, std::size_t offset) {
-    const std::vector<std::size_t> starts = boundaries(text);
-    return *std::prev(std::upper_bound(starts.begin(), starts.end(), offset));
+std::size_t previous_stop(const std::vector<std::size_t>& stops, std::size_t offset) {
+    const auto at = std::lower_bound(stops.begin(), stops.end(), offset);
+    return at == stops.begin() ? 0 : *std::prev(at);
 }
 
-std::size_t previous_boundary(const String& text, std::size_t offset) {
-    const std::vector<std::size_t> starts = boundaries(text);
-    const auto at = std::lower_bound(starts.begin(), starts.end(), offset);
-    return at == starts.begin() ? 0 : *std::prev(at);
-}
-
-std::size_t next_boundary(const String& text, std::size_t offset) {
-    if (offset >= text.size())
-        return text.size();
-    DecodeUtf8(text, offset);
-    return offset;
+std::size_t next_stop(const std::vector<std::size_t>& stops, std::size_t offset) {
+    const auto after = std::upper_bound(stops.begin(), stops.end(), offset);
+    return after == stops.end() ? stops.back() : *after;
 }
 
 double clock_now() {
@@ -118,7 +103,7 @@ void ElementFormControlInput::caret_moved() {
 
 void ElementFormControlInput::SetCaretOffset(std::size_t offset) {
     const String value = GetValue();
-    caret = boundary_at(value, std::min(offset, value.size()));
+    caret = stop_at(caret_stops(value), std::min(offset, value.size()));
     caret_moved();
 }
 
@@ -128,8 +113,8 @@ void ElementFormControlInput::SetCaretFromPoint(float x) {
     FontEngine& fonts = GetFontEngine();
     std::size_t nearest = 0;
     float nearest_distance = std::abs(target);
-    for (const std::size_t boundary : boundaries(value)) {
-        const float distance = std::abs(prefix_width(fonts, boundary) - target);
+    for (const std::size_t boundary : caret_stops(value)) {
+        const float distance = std::abs(caret_x(fonts, boundary) - target);
         if (distance < nearest_distance) {
             nearest = boundary;
             nearest_distance = distance;
@@ -150,26 +135,27 @@ void ElementFormControlInput::edit(const String& value, std::size_t new_caret) {
 
 bool ElementFormControlInput::ProcessEditKey(Input::KeyIdentifier key) {
     String value = GetValue();
-    const std::size_t at = boundary_at(value, std::min(caret, value.size()));
+    const std::vector<std::size_t> stops = caret_stops(value);
+    const std::size_t at = stop_at(stops, std::min(caret, value.size()));
     switch (key) {
     case Input::KI_BACK:
         if (at > 0) {
-            const std::size_t start = previous_boundary(value, at);
+            const std::size_t start = previous_stop(stops, at);
             value.erase(start, at - start);
             edit(value, start);
         }
         return true;
     case Input::KI_DELETE:
         if (at < value.size()) {
-            value.erase(at, next_boundary(value, at) - at);
+            value.erase(at, next_stop(stops, at) - at);
             edit(value, at);
         }
         return true;
     case Input::KI_LEFT:
-        SetCaretOffset(previous_boundary(value, at));
+        SetCaretOffset(previous_stop(stops, at));
         return true;
     case Input::KI_RIGHT:
-        SetCaretOffset(next_boundary(value, at));
+        SetCaretOffset(next_stop(stops, at));
         return true;
     case Input::KI_HOME:
         SetCaretOffset(0);
@@ -189,7 +175,7 @@ void ElementFormControlInput::InsertText(const String& text) {
     if (line.empty())
         return;
     String value = GetValue();
-    const std::size_t at = boundary_at(value, std::min(caret, value.size()));
+    const std::size_t at = stop_at(caret_stops(value), std::min(caret, value.size()));
     value.insert(at, line);
     edit(value, at + line.size());
 }
@@ -207,13 +193,20 @@ double ElementFormControlInput::GetCaretBlinkDelay(double now) const {
     return blink_half_period - phase;
 }
 
-float ElementFormControlInput::prefix_width(FontEngine& fonts, std::size_t bytes) const {
+std::vector<std::size_t> ElementFormControlInput::caret_stops(const String& value) const {
     const ComputedValues& values = GetComputedValues();
-    const FontFaceHandle face =
-        fonts.GetFontFaceHandle(values.font_family, values.font_weight, values.font_size);
-    if (!face || bytes == 0)
+    FontEngine& fonts = GetFontEngine();
+    std::vector<std::size_t> stops;
+    fonts.GetCaretStops(font_face_of(fonts, values), value, values.letter_spacing, stops);
+    return stops;
+}
+
+float ElementFormControlInput::caret_x(FontEngine& fonts, std::size_t bytes) const {
+    const ComputedValues& values = GetComputedValues();
+    const FontFaceHandle face = font_face_of(fonts, values);
+    if (!face)
         return 0;
-    return fonts.GetStringWidth(face, std::string_view(GetValue()).substr(0, bytes), values.letter_spacing);
+    return fonts.GetCaretOffset(face, GetValue(), bytes, values.letter_spacing);
 }
 
 float ElementFormControlInput::UpdateScroll(FontEngine& fonts, float content_width) {
@@ -223,13 +216,14 @@ float ElementFormControlInput::UpdateScroll(FontEngine& fonts, float content_wid
     }
     const String value = GetValue();
     const float caret_width = caret_size.x > 0 ? caret_size.x : 1;
-    const float caret_x = prefix_width(fonts, std::min(caret, value.size()));
-    const float text_width = prefix_width(fonts, value.size());
+    const float caret_offset = caret_x(fonts, std::min(caret, value.size()));
+    const ComputedValues& values = GetComputedValues();
+    const float text_width = fonts.GetStringWidth(font_face_of(fonts, values), value, values.letter_spacing);
     // The least movement that brings the caret into view, without scrolling past the text's end.
-    if (caret_x < scroll)
-        scroll = caret_x;
-    else if (caret_x + caret_width > scroll + content_width)
-        scroll = caret_x + caret_width - content_width;
+    if (caret_offset < scroll)
+        scroll = caret_offset;
+    else if (caret_offset + caret_width > scroll + content_width)
+        scroll = caret_offset + caret_width - content_width;
     scroll = std::max(0.0f, std::min(scroll, text_width + caret_width - content_width));
     return scroll;
 }
@@ -240,8 +234,7 @@ void ElementFormControlInput::RenderCaret(RenderInterface& render, bool visible)
     if (!visible || !box.visible)
         return;
     FontEngine& fonts = GetFontEngine();
-    const FontFaceHandle face =
-        fonts.GetFontFaceHandle(values.font_family, values.font_weight, values.font_size);
+    const FontFaceHandle face = font_face_of(fonts, values);
     if (!face)
         return;
     const FontMetrics& metrics = fonts.GetMetrics(face);
@@ -271,7 +264,7 @@ void ElementFormControlInput::RenderCaret(RenderInterface& render, bool visible)
     const Vector2f content = box.content_position();
     const Vector2f content_size = box.content_size();
     const float line_height = values.line_height.resolve(values.font_size);
-    const float x = content.x + prefix_width(fonts, std::min(caret, GetValue().size())) - scroll;
+    const float x = content.x + caret_x(fonts, std::min(caret, GetValue().size())) - scroll;
     const float y = content.y + (line_height - metrics.ascent - metrics.descent) / 2;
 
     // Clipped to the content box, and to whatever clips the field itself.

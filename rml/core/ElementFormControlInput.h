@@ -8,6 +8,8 @@
 #include "rml/core/Element.h"
 #include "rml/core/Input.h"
 
+#include <vector>
+
 namespace Rml {
 
 class FontEngine;
@@ -56,8 +58,10 @@ protected:
 private:
     // Mirrors the value into the text child; false when it already showed it.
     bool update_value_text();
-    // Width of the first `bytes` bytes of the value, as layout sets them.
-    float prefix_width(FontEngine& fonts, std::size_t bytes) const;
+    // Where the caret may stand in the value: before each cluster the font engine shapes, and at its end.
+    std::vector<std::size_t> caret_stops(const String& value) const;
+    // The x offset, from the value's start as layout sets it, of the caret before byte `bytes`.
+    float caret_x(FontEngine& fonts, std::size_t bytes) const;
     void edit(const String& value, std::size_t new_caret);
     void caret_moved();
 

@@ -7,6 +7,7 @@
 #include "rml/core/ElementImage.h"
 #include "rml/core/GlyphAtlas.h"
 #include "rml/core/RenderInterface.h"
+#include "rml/core/StyleFont.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,9 +169,7 @@ void ElementGeometry::update_text(const Element& element, GlyphAtlas& atlas) {
     const ComputedValues& values = element.GetComputedValues();
     const LayoutBox& box = element.GetLayoutBox();
     TextKey key;
-    key.face = box.runs.empty() ? 0
-                                : GetFontEngine().GetFontFaceHandle(values.font_family, values.font_weight,
-                                                                    values.font_size);
+    key.face = box.runs.empty() ? 0 : font_face_of(GetFontEngine(), values);
     key.colour = values.colour;
     key.letter_spacing = values.letter_spacing;
     key.runs.reserve(box.runs.size());
@@ -199,11 +198,30 @@ void ElementGeometry::update_text(const Element& element, GlyphAtlas& atlas) {
             const AtlasGlyph& glyph = atlas.glyph(shaped.glyph);
             if (!glyph.drawable)
                 continue;
-            const Vector2f top_left{start.x + static_cast<float>(shaped.pen.x + glyph.bearing.x),
-                                    start.y - static_cast<float>(shaped.pen.y + glyph.bearing.y)};
-            const Vector2f size{static_cast<float>(glyph.dimensions.x),
-                                static_cast<float>(glyph.dimensions.y)};
-            add_quad(pages[glyph.page], top_left, top_left + size, glyph.tex_min, glyph.tex_max, colour);
+            Vector2f top_left{start.x + static_cast<float>(shaped.pen.x + glyph.bearing.x),
+                              start.y - static_cast<float>(shaped.pen.y + glyph.bearing.y)};
+            Vector2f bottom_right = top_left + Vector2f{static_cast<float>(glyph.dimensions.x),
+                                                        static_cast<float>(glyph.dimensions.y)};
+            Vector2f tex_min = glyph.tex_min, tex_max = glyph.tex_max;
+            // A letter with its accents stays within an em above the baseline and its descender within a
+            // third below (or the face's own ascent and descent, where larger); what reaches further, a pile
+            // of combining marks, is cut there, so that text never draws over the lines around its own.
+            const FontMetrics& reach = fonts.GetMetrics(shaped.glyph.face);
+            const auto em = static_cast<float>(reach.size);
+            const float highest = start.y - std::ceil(std::max(reach.ascent, em));
+            const float lowest = start.y + std::ceil(std::max(reach.descent, em / 3));
+            const float texels_per_pixel = (tex_max.y - tex_min.y) / (bottom_right.y - top_left.y);
+            if (top_left.y < highest) {
+                tex_min.y += (highest - top_left.y) * texels_per_pixel;
+                top_left.y = highest;
+            }
+            if (bottom_right.y > lowest) {
+                tex_max.y -= (bottom_right.y - lowest) * texels_per_pixel;
+                bottom_right.y = lowest;
+            }
+            if (bottom_right.y <= top_left.y)
+                continue;
+            add_quad(pages[glyph.page], top_left, bottom_right, tex_min, tex_max, colour);
         }
     }
     for (const auto& [page, geometry] : pages)

@@ -3,7 +3,9 @@
 // are FreeType's hinted ones; shaped pieces of text are kept per face, so layout never shapes a text twice.
 #include "rml/core/FontEngine.h"
 
+#include "rml/core/CharacterClasses.h"
 #include "rml/core/FileInterface.h"
+#include "rml/core/SystemFonts.h"
 #include "rml/core/Utf8.h"
 
 #include <ft2build.h>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -70,8 +73,13 @@ int spacing_pixels(float letter_spacing, std::uint32_t characters) {
 struct LoadedFile {
     String family;
     int weight = 400;
+    bool italic = false;
     bool fallback = false;
-    String bytes; // FreeType and HarfBuzz read the face from here for as long as any face of it lives
+    // A face loaded through the file interface is read from `bytes` for as long as any face of it lives; a
+    // system face from its file, `path`, face `index`.
+    String bytes;
+    String path;
+    int index = 0;
     hb_face_t* shaping = nullptr;
 
     LoadedFile() = default;
@@ -90,6 +98,7 @@ struct PieceGlyph {
     Vector2i offset; // of the glyph from the pen (marks), y upwards
     std::uint32_t byte_offset = 0;
     std::uint32_t characters_before = 0; // for the letter spacing that comes before this glyph
+    bool right_to_left = false;          // shaped in a right-to-left run (its glyphs in visual order)
 };
 
 // One piece of text shaped at one face and size.
@@ -115,6 +124,10 @@ struct MeasuredWord {
 };
 using WordCache = std::unordered_map<String, std::vector<MeasuredWord>, PieceHash, std::equal_to<>>;
 
+bool is_bold(int weight) {
+    return weight >= 600;
+}
+
 bool is_word_break(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
@@ -128,7 +141,8 @@ struct SizedFace {
     std::size_t file_index = 0;
     // FreeType's hinted advances in 26.6 by glyph index; `unknown` until first asked for.
     std::vector<FT_Pos> hinted_advances;
-    // Characters beyond ASCII this face lacks, with the fallback face of the same size that draws them.
+    // Characters beyond ASCII, each with the face of the same size that draws it: this one, a fallback face
+    // or a system face; this one again when no face has it (it then draws its missing-glyph box).
     std::unordered_map<char32_t, SizedFace*> substitutes;
     PieceCache pieces;             // with the default features
     PieceCache pieces_unligatured; // for letter-spaced text
@@ -180,10 +194,22 @@ struct FontEngine::Data {
     std::vector<std::unique_ptr<LoadedFile>> files;
     // Keyed by the index into `files` and the pixel size.
     std::map<std::pair<std::size_t, int>, std::unique_ptr<SizedFace>> faces;
-    std::map<std::tuple<String, int, int>, FontFaceHandle> chosen;
-    bool has_fallback = false;
-    // Scratch for shaping one piece: its characters and where each begins.
+    std::map<std::tuple<String, int, bool, int>, FontFaceHandle> chosen;
+    SystemFonts system;
+    // What the system was asked, by family, weight and style, and by character, bold and italic: the index
+    // into `files` of the face it gave, or none.
+    static constexpr std::size_t no_file = std::numeric_limits<std::size_t>::max();
+    std::map<std::tuple<String, int, bool>, std::size_t> styled_answers;
+    std::unordered_map<std::uint64_t, std::size_t> character_answers;
+    std::map<std::pair<String, int>, std::size_t> system_files; // by path and face index
+    // System faces the system gave for characters in a style they do not have (one CJK face for every
+    // weight), by file index and style, so that they serve that style's other characters without asking.
+    std::set<std::pair<std::size_t, unsigned>> serving_styles;
+    // Scratch for shaping one piece: its characters and where each begins, the face that draws each and its
+    // script.
     std::vector<std::pair<char32_t, std::uint32_t>> characters;
+    std::vector<SizedFace*> character_faces;
+    std::vector<hb_script_t> character_scripts;
 
     Data() {
         hinted_funcs = hb_font_funcs_create();
@@ -202,14 +228,17 @@ struct FontEngine::Data {
             FT_Done_FreeType(library);
     }
 
-    std::size_t choose_file(std::string_view family, int weight) const {
+    // The loaded face of `family` nearest the style (italic first, then weight); failing the family, the
+    // first fallback face, else the first face. Faces found for characters never serve a family.
+    std::size_t choose_file(std::string_view family, int weight, bool italic) const {
         const String wanted = lower_ascii(family);
         std::size_t best = files.size();
         int best_distance = 0;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (lower_ascii(files[i]->family) != wanted)
                 continue;
-            const int distance = std::abs(files[i]->weight - weight);
+            const int distance =
+                std::abs(files[i]->weight - weight) + (files[i]->italic != italic ? 1000 : 0);
             if (best == files.size() || distance < best_distance)
                 best = i, best_distance = distance;
         }
@@ -221,15 +250,99 @@ struct FontEngine::Data {
         return 0;
     }
 
+    static bool has_style(const LoadedFile& file, int weight, bool italic) {
+        return file.italic == italic && is_bold(file.weight) == is_bold(weight);
+    }
+
+    // The file of a system face, loaded on first use; none when FreeType or HarfBuzz cannot read it.
+    std::size_t system_file(const SystemFace& found) {
+        const auto key = std::make_pair(found.path, found.index);
+        if (const auto known = system_files.find(key); known != system_files.end())
+            return known->second;
+        std::size_t index = no_file;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, found.path.c_str(), found.index, &face) == 0) {
+            if (FT_IS_SCALABLE(face)) {
+                auto file = std::make_unique<LoadedFile>();
+                file->family = face->family_name ? face->family_name : "";
+                file->weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+                file->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+                file->path = found.path;
+                file->index = found.index;
+                hb_blob_t* blob = hb_blob_create_from_file_or_fail(found.path.c_str());
+                if (blob) {
+                    file->shaping = hb_face_create(blob, static_cast<unsigned>(found.index));
+                    hb_blob_destroy(blob);
+                    index = files.size();
+                    files.push_back(std::move(file));
+                }
+            }
+            FT_Done_Face(face);
+        }
+        system_files.emplace(key, index);
+        return index;
+    }
+
+    // The face for a family and style: the loaded one, unless it lacks the style and the system has a face
+    // with it (a real bold or italic is never stood in for by the regular face when one exists).
+    std::size_t styled_file(std::string_view family, int weight, bool italic) {
+        const std::size_t loaded = choose_file(family, weight, italic);
+        if (has_style(*files[loaded], weight, italic) &&
+            lower_ascii(files[loaded]->family) == lower_ascii(family))
+            return loaded;
+        if (!has_style(*files[loaded], weight, italic) || weight != 400 || italic) {
+            auto [answer, asked] = styled_answers.try_emplace({String(family), weight, italic}, no_file);
+            if (asked)
+                if (const auto found = system.styled_face(family, weight, italic))
+                    answer->second = system_file(*found);
+            if (answer->second != no_file)
+                return answer->second;
+        }
+        return loaded;
+    }
+
+    // The face of the system that draws `character` in the style of `file`; none when no font has it.
+    std::size_t system_file_for(char32_t character, const LoadedFile& like) {
+        // Faces the system gave before are tried first: a script's characters mostly come from one face.
+        const unsigned style = (is_bold(like.weight) ? 2u : 0u) | (like.italic ? 1u : 0u);
+        for (const auto& [key, index] : system_files)
+            if (index != no_file &&
+                (has_style(*files[index], like.weight, like.italic) ||
+                 serving_styles.count({index, style})) &&
+                FT_Get_Char_Index(sized_probe(index), character) != 0)
+                return index;
+        auto [answer, asked] =
+            character_answers.try_emplace(static_cast<std::uint64_t>(character) << 2 | style, no_file);
+        if (asked)
+            if (const auto found = system.face_for(character, like.weight, like.italic)) {
+                answer->second = system_file(*found);
+                if (answer->second != no_file)
+                    serving_styles.emplace(answer->second, style);
+            }
+        return answer->second;
+    }
+
+    // An FT_Face of the file at some size, for asking which characters it has.
+    FT_Face sized_probe(std::size_t file_index) {
+        for (const auto& [key, face] : faces)
+            if (key.first == file_index)
+                return face->face;
+        SizedFace* face = open_size(file_index, 16);
+        return face ? face->face : nullptr;
+    }
+
     SizedFace* open_size(std::size_t file_index, int size) {
         auto& slot = faces[{file_index, size}];
         if (slot)
             return slot.get();
         LoadedFile& file = *files[file_index];
         auto face = std::make_unique<SizedFace>();
-        if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.bytes.data()),
-                               static_cast<FT_Long>(file.bytes.size()), 0, &face->face) != 0 ||
-            FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(size)) != 0) {
+        const FT_Error opened =
+            file.path.empty()
+                ? FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.bytes.data()),
+                                     static_cast<FT_Long>(file.bytes.size()), 0, &face->face)
+                : FT_New_Face(library, file.path.c_str(), file.index, &face->face);
+        if (opened != 0 || FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(size)) != 0) {
             faces.erase({file_index, size});
             return nullptr;
         }
@@ -261,24 +374,32 @@ struct FontEngine::Data {
         return slot.get();
     }
 
-    // The face that draws `character` at the size of `face`: the face itself when it has the character (or
-    // no fallback face does), else the first fallback face that has it.
+    // The face that draws `character` at the size of `face`: the face itself when it has the character, else
+    // the first fallback face that has it, else the system's face for it in the same style; the face itself
+    // again when none has it.
     SizedFace& glyph_face(SizedFace& face, char32_t character) {
-        if (character < 128 || !has_fallback)
+        if (character < 128)
             return face;
         if (const auto found = face.substitutes.find(character); found != face.substitutes.end())
             return *found->second;
         SizedFace* chosen = &face;
-        if (FT_Get_Char_Index(face.face, character) == 0)
-            for (std::size_t i = 0; i < files.size(); ++i) {
+        if (FT_Get_Char_Index(face.face, character) == 0 && !draws_nothing(character)) {
+            chosen = nullptr;
+            for (std::size_t i = 0; i < files.size() && !chosen; ++i) {
                 if (!files[i]->fallback || i == face.file_index)
                     continue;
                 SizedFace* other = open_size(i, face.metrics.size);
-                if (other && FT_Get_Char_Index(other->face, character) != 0) {
+                if (other && FT_Get_Char_Index(other->face, character) != 0)
                     chosen = other;
-                    break;
-                }
             }
+            if (!chosen) {
+                const std::size_t system_index = system_file_for(character, *files[face.file_index]);
+                if (system_index != no_file)
+                    chosen = open_size(system_index, face.metrics.size);
+            }
+            if (!chosen)
+                chosen = &face;
+        }
         face.substitutes.emplace(character, chosen);
         return *chosen;
     }
@@ -294,8 +415,10 @@ struct FontEngine::Data {
         return shaped;
     }
 
-    // Shapes each stretch of characters that one face draws on its own, so kerning never pairs glyphs of two
-    // faces.
+    // Shapes each stretch of characters that one face draws in one script on its own, so that kerning never
+    // pairs glyphs of two faces and each script is shaped by its own rules, in its own direction. A mark
+    // stays with the face of the character it sits on when that face has it; characters of no script of
+    // their own (spaces, digits, punctuation, marks) belong to the script before them.
     void shape(SizedFace& primary, std::string_view text, bool ligatures, Piece& out) {
         characters.clear();
         for (std::size_t offset = 0; offset < text.size();) {
@@ -303,17 +426,43 @@ struct FontEngine::Data {
             characters.emplace_back(DecodeUtf8(text, offset), start);
         }
         out.characters = static_cast<std::uint32_t>(characters.size());
+        hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+        character_faces.clear();
+        character_scripts.clear();
+        hb_script_t script = HB_SCRIPT_COMMON;
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const char32_t character = characters[i].first;
+            SizedFace* face = &glyph_face(primary, character);
+            if (i > 0 && face != character_faces.back() && is_mark(character) &&
+                FT_Get_Char_Index(character_faces.back()->face, character) != 0)
+                face = character_faces.back();
+            character_faces.push_back(face);
+            const hb_script_t own = hb_unicode_script(unicode, character);
+            if (own != HB_SCRIPT_COMMON && own != HB_SCRIPT_INHERITED && own != HB_SCRIPT_UNKNOWN) {
+                if (script == HB_SCRIPT_COMMON)
+                    std::fill(character_scripts.begin(), character_scripts.end(), own);
+                script = own;
+            }
+            character_scripts.push_back(script);
+        }
         std::size_t begin = 0;
         while (begin < characters.size()) {
-            SizedFace& face = glyph_face(primary, characters[begin].first);
+            SizedFace& face = *character_faces[begin];
             std::size_t end = begin + 1;
-            while (end < characters.size() && &glyph_face(primary, characters[end].first) == &face)
+            while (end < characters.size() && character_faces[end] == &face &&
+                   character_scripts[end] == character_scripts[begin])
                 ++end;
             hb_buffer_clear_contents(buffer);
             hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
             for (std::size_t i = begin; i < end; ++i)
                 hb_buffer_add(buffer, characters[i].first, characters[i].second);
+            hb_buffer_set_script(buffer, character_scripts[begin]);
+            hb_buffer_set_direction(buffer, hb_script_get_horizontal_direction(character_scripts[begin]) ==
+                                                    HB_DIRECTION_RTL
+                                                ? HB_DIRECTION_RTL
+                                                : HB_DIRECTION_LTR);
             hb_buffer_guess_segment_properties(buffer);
+            const bool right_to_left = hb_buffer_get_direction(buffer) == HB_DIRECTION_RTL;
             hb_shape(face.font, buffer, ligatures ? nullptr : without_ligatures,
                      ligatures ? 0 : static_cast<unsigned>(std::size(without_ligatures)));
             unsigned count = 0;
@@ -330,6 +479,7 @@ struct FontEngine::Data {
                                                     [](const std::pair<char32_t, std::uint32_t>& c,
                                                        std::uint32_t cluster) { return c.second < cluster; });
                 glyph.characters_before = static_cast<std::uint32_t>(first - characters.begin());
+                glyph.right_to_left = right_to_left;
                 out.advance += glyph.advance;
                 out.glyphs.push_back(glyph);
             }
@@ -377,44 +527,64 @@ struct FontEngine::Data {
         return static_cast<float>(std::max(0, total));
     }
 
-    // Every caret position of the text, in byte order: each character's start, then the end.
+    // Every caret position of the text, in byte order, then the end. A caret stands before each cluster
+    // that shaping made (a letter with its marks, a syllable) and, inside a ligature of several letters,
+    // before each of them, the ligature's width shared out evenly; in a right-to-left run a cluster's first
+    // caret is at its right edge.
     void carets(SizedFace& face, std::string_view text, float letter_spacing,
                 std::vector<std::pair<std::size_t, float>>& out) {
         float x = 0;
+        float end = 0; // where the caret after the last character stands
         for_each_piece(text, [&](std::string_view part, std::size_t start) {
             const Piece& shaped = piece(face, part, letter_spacing == 0);
-            // A cluster is the glyphs that begin at one byte; its characters share out its width evenly.
-            std::size_t last = 0;
-            std::uint32_t index = 0;
-            for (std::size_t offset = 0; offset < part.size(); ++index) {
-                const std::size_t character = offset;
-                DecodeUtf8(part, offset);
-                float caret = static_cast<float>(shaped.advance);
-                if (!shaped.glyphs.empty()) {
-                    const auto& glyphs = shaped.glyphs;
-                    while (last + 1 < glyphs.size() && glyphs[last + 1].byte_offset <= character)
-                        ++last;
-                    std::size_t first = last;
-                    while (first > 0 && glyphs[first - 1].byte_offset == glyphs[last].byte_offset)
-                        --first;
-                    const std::size_t cluster_end =
-                        last + 1 < glyphs.size() ? glyphs[last + 1].byte_offset : part.size();
-                    std::uint32_t before = 0, shared = 0;
-                    for (std::size_t o = glyphs[last].byte_offset; o < cluster_end; ++shared) {
-                        before += o < character ? 1 : 0;
-                        DecodeUtf8(part, o);
-                    }
-                    const int cluster_width = glyphs[last].x + glyphs[last].advance - glyphs[first].x;
-                    caret = static_cast<float>(glyphs[first].x) +
-                            static_cast<float>(cluster_width) * static_cast<float>(before) /
-                                static_cast<float>(std::max(1u, shared));
+            struct Cluster {
+                std::uint32_t start = 0;
+                int left = 0, right = 0;
+                bool right_to_left = false;
+            };
+            std::vector<Cluster> clusters;
+            for (const PieceGlyph& glyph : shaped.glyphs) {
+                auto found = std::find_if(clusters.begin(), clusters.end(),
+                                          [&](const Cluster& c) { return c.start == glyph.byte_offset; });
+                if (found == clusters.end()) {
+                    clusters.push_back(
+                        {glyph.byte_offset, glyph.x, glyph.x + glyph.advance, glyph.right_to_left});
+                } else {
+                    found->left = std::min(found->left, glyph.x);
+                    found->right = std::max(found->right, glyph.x + glyph.advance);
                 }
-                out.emplace_back(start + character,
-                                 x + caret + static_cast<float>(spacing_pixels(letter_spacing, index)));
             }
+            std::sort(clusters.begin(), clusters.end(),
+                      [](const Cluster& a, const Cluster& b) { return a.start < b.start; });
+            std::uint32_t index = 0; // characters before, for the letter spacing
+            for (std::size_t c = 0; c < clusters.size(); ++c) {
+                const std::size_t end = c + 1 < clusters.size() ? clusters[c + 1].start : part.size();
+                std::vector<std::pair<std::size_t, std::uint32_t>> stops; // byte, characters before
+                for (std::size_t offset = clusters[c].start; offset < end; ++index) {
+                    const std::size_t character = offset;
+                    const char32_t code = DecodeUtf8(part, offset);
+                    if (character == clusters[c].start || (!is_mark(code) && !draws_nothing(code)))
+                        stops.emplace_back(character, index);
+                }
+                const float width = static_cast<float>(clusters[c].right - clusters[c].left);
+                for (std::size_t k = 0; k < stops.size(); ++k) {
+                    const float share = width * static_cast<float>(k) / static_cast<float>(stops.size());
+                    const float caret = clusters[c].right_to_left
+                                            ? static_cast<float>(clusters[c].right) - share
+                                            : static_cast<float>(clusters[c].left) + share;
+                    out.emplace_back(start + stops[k].first,
+                                     x + caret +
+                                         static_cast<float>(spacing_pixels(letter_spacing, stops[k].second)));
+                }
+            }
+            // After right-to-left text the caret stands at its left end.
+            const bool ends_right_to_left = !clusters.empty() && clusters.back().right_to_left;
+            end = ends_right_to_left ? x : x + static_cast<float>(shaped.advance);
             x += static_cast<float>(shaped.advance + spacing_pixels(letter_spacing, shaped.characters));
+            if (!ends_right_to_left)
+                end = x;
         });
-        out.emplace_back(text.size(), x);
+        out.emplace_back(text.size(), end);
     }
 };
 
@@ -436,6 +606,7 @@ bool FontEngine::LoadFontFace(FileInterface& files, const String& path, bool fal
     const bool scalable = FT_IS_SCALABLE(face);
     file->family = face->family_name ? face->family_name : "";
     file->weight = weight > 0 ? weight : (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+    file->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     FT_Done_Face(face);
     if (!scalable)
         return false;
@@ -444,7 +615,6 @@ bool FontEngine::LoadFontFace(FileInterface& files, const String& path, bool fal
     file->shaping = hb_face_create(blob, 0);
     hb_blob_destroy(blob);
     file->fallback = fallback_face;
-    data->has_fallback = data->has_fallback || fallback_face;
     data->files.push_back(std::move(file));
     // Characters a face lacked may now have a fallback, which changes how its texts are shaped.
     for (auto& [key, face] : data->faces) {
@@ -459,14 +629,14 @@ bool FontEngine::LoadFontFace(FileInterface& files, const String& path, bool fal
     return true;
 }
 
-FontFaceHandle FontEngine::GetFontFaceHandle(std::string_view family, int weight, float size) {
+FontFaceHandle FontEngine::GetFontFaceHandle(std::string_view family, int weight, float size, bool italic) {
     if (data->files.empty())
         return 0;
     const int pixels = std::max(1, static_cast<int>(std::lround(size)));
-    auto key = std::make_tuple(String(family), weight, pixels);
+    auto key = std::make_tuple(String(family), weight, italic, pixels);
     if (const auto found = data->chosen.find(key); found != data->chosen.end())
         return found->second;
-    SizedFace* face = data->open_size(data->choose_file(family, weight), pixels);
+    SizedFace* face = data->open_size(data->styled_file(family, weight, italic), pixels);
     const FontFaceHandle handle = reinterpret_cast<FontFaceHandle>(face);
     data->chosen.emplace(std::move(key), handle);
     return handle;
@@ -544,6 +714,23 @@ float FontEngine::GetCaretOffset(FontFaceHandle handle, std::string_view text, s
     return offset;
 }
 
+void FontEngine::GetCaretStops(FontFaceHandle handle, std::string_view text, float letter_spacing,
+                               std::vector<std::size_t>& stops) {
+    stops.assign(1, 0);
+    if (!handle) {
+        for (std::size_t offset = 0; offset < text.size();) {
+            DecodeUtf8(text, offset);
+            stops.push_back(offset);
+        }
+        return;
+    }
+    std::vector<std::pair<std::size_t, float>> carets;
+    data->carets(sized(handle), text, letter_spacing, carets);
+    for (const auto& [index, x] : carets)
+        if (index > stops.back())
+            stops.push_back(index);
+}
+
 std::size_t FontEngine::GetCaretIndex(FontFaceHandle handle, std::string_view text, float x,
                                       float letter_spacing) {
     if (!handle)
@@ -594,7 +781,10 @@ void FontEngine::ReleaseFontResources() {
     data->chosen.clear();
     data->faces.clear();
     data->files.clear();
-    data->has_fallback = false;
+    data->styled_answers.clear();
+    data->character_answers.clear();
+    data->system_files.clear();
+    data->serving_styles.clear();
 }
 
 } // namespace Rml

@@ -68,8 +68,9 @@ struct GlyphBitmap {
 // than spaces, each space and each ellipsis "…" alone, so that a line measured fragment by fragment and cut
 // with an ellipsis is drawn exactly as wide as it was measured. `letter_spacing` follows every character
 // (code point), each glyph standing on the whole pixel nearest its place; where it is not zero, optional
-// ligatures are not formed. Characters a face lacks come from a fallback face (see LoadFontFace); pieces are
-// shaped once per face and kept.
+// ligatures are not formed. Characters a face lacks come from a fallback face (see LoadFontFace), else from
+// the system's fonts (fontconfig's best face for the character in the face's weight and style); a character
+// no face has draws the face's missing-glyph box. Pieces are shaped once per face and kept.
 class FontEngine {
 public:
     FontEngine();
@@ -83,9 +84,11 @@ public:
     // cannot be read or holds no usable face.
     bool LoadFontFace(FileInterface& files, const String& path, bool fallback_face, int weight);
 
-    // The face of `family` closest to `weight`, at `size` pixels (rounded to whole pixels, at least 1). An
-    // unknown family falls back as LoadFontFace describes; 0 only while no face is loaded.
-    FontFaceHandle GetFontFaceHandle(std::string_view family, int weight, float size);
+    // The face of `family` closest to `weight` and the style, at `size` pixels (rounded to whole pixels, at
+    // least 1). An unknown family falls back as LoadFontFace describes; 0 only while no face is loaded. Where
+    // the loaded faces lack a bold (600 and above) or italic face of the family, the system's face of that
+    // style serves, found through fontconfig, when there is one.
+    FontFaceHandle GetFontFaceHandle(std::string_view family, int weight, float size, bool italic = false);
 
     const FontMetrics& GetMetrics(FontFaceHandle handle) const;
 
@@ -101,11 +104,17 @@ public:
                     std::vector<ShapedGlyph>& glyphs);
 
     // Caret positions in text set in one line. The x offset of a caret placed before byte `byte_index` (at
-    // most the text's size; inside a character it counts as that character's start, and inside a ligature the
-    // caret divides the glyph evenly among its characters).
+    // most the text's size; between two caret stops it counts as the earlier one; inside a ligature the caret
+    // divides the glyph evenly among its letters; in right-to-left text it stands at the right of the cluster
+    // that follows it).
     float GetCaretOffset(FontFaceHandle handle, std::string_view text, std::size_t byte_index,
                          float letter_spacing = 0);
-    // The byte index, at a character boundary, of the caret position nearest to `x`.
+    // Where a caret may stand, as byte indexes in increasing order from 0 to the text's size: before each
+    // cluster shaping made (a letter with its marks, a syllable) and before each letter of a ligature; the
+    // text field moves its caret and edits by these.
+    void GetCaretStops(FontFaceHandle handle, std::string_view text, float letter_spacing,
+                       std::vector<std::size_t>& stops);
+    // The byte index, at a caret stop, of the caret position nearest to `x`.
     std::size_t GetCaretIndex(FontFaceHandle handle, std::string_view text, float x,
                               float letter_spacing = 0);
 

@@ -1,6 +1,8 @@
 // The box model and intrinsic sizes that every part of layout uses; pairs with LayoutDetails.h.
 #include "rml/core/LayoutDetails.h"
 
+#include "rml/core/StyleFont.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -33,11 +35,11 @@ FontChoice LayoutState::font(const ComputedValues& style) {
         return choice;
     for (const KnownFont& known : known_fonts)
         if (known.size == style.font_size && known.weight == style.font_weight &&
-            known.family == style.font_family)
+            known.italic == is_italic(style) && known.family == style.font_family)
             return choice = known.choice;
-    choice.handle = fonts.GetFontFaceHandle(style.font_family, style.font_weight, style.font_size);
+    choice.handle = font_face_of(fonts, style);
     choice.metrics = &fonts.GetMetrics(choice.handle);
-    known_fonts.push_back({style.font_family, style.font_weight, style.font_size, choice});
+    known_fonts.push_back({style.font_family, style.font_weight, is_italic(style), style.font_size, choice});
     return choice;
 }
 

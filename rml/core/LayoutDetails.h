@@ -125,6 +125,7 @@ private:
     struct KnownFont {
         String family;
         int weight;
+        bool italic;
         float size;
         FontChoice choice;
     };

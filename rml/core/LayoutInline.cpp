@@ -1,6 +1,7 @@
 // Inline formatting: text, `br`, inline elements and inline-blocks of one run of inline content turned into
 // line boxes: white space collapsed, lines broken (LineBreaker.h), cut with an ellipsis, aligned, and each
 // line's height and baseline from the fonts and line heights on it. Pairs with LayoutDetails.h.
+#include "rml/core/Bidi.h"
 #include "rml/core/LayoutDetails.h"
 #include "rml/core/LineBreaker.h"
 #include "rml/core/Utf8.h"
@@ -19,6 +20,15 @@ Fragment fragment_of(Fragment::Kind kind, Element* node, std::string_view text =
     fragment.text = text;
     fragment.width = width;
     return fragment;
+}
+
+// Whether Unicode's line breaking rules may find a break opportunity inside a word (between two characters
+// that are not spaces): only next to characters beyond ASCII and a few punctuation marks.
+bool may_break_inside(std::string_view word) {
+    return std::any_of(word.begin(), word.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || c == '-' || c == '/' || c == '?' || c == '!' ||
+               c == ')' || c == ']' || c == '}' || c == '%';
+    });
 }
 
 struct TextStyle {
@@ -71,6 +81,13 @@ struct LayoutState::InlineBuffers {
     std::vector<std::pair<Element*, Rect>> inline_boxes;
     std::vector<float> open_starts;
     std::vector<Element*> open_elements, touched_text, atomics;
+    // For the bidirectional algorithm: a paragraph's code points, the fragment each comes from and its
+    // level; fragments split where levels change; a line's visual order.
+    std::vector<char32_t> characters;
+    std::vector<std::size_t> owners;
+    std::vector<std::uint8_t> levels, fragment_levels;
+    std::vector<Fragment> reordered;
+    std::vector<std::size_t> order;
 };
 
 LayoutState::LayoutState(FontEngine& fonts) : fonts(fonts) {}
@@ -217,6 +234,7 @@ private:
             word.font = font;
             word.wrap = wrap;
             word.break_word = break_word && wrap;
+            word.may_break_inside = wrap && may_break_inside(word.text);
             fragments.push_back(word);
             after_space = false;
             end = measured.start + measured.length;
@@ -260,6 +278,84 @@ private:
     std::vector<WordWidth>& words;
 };
 
+// Gives every fragment of each paragraph (the fragments between forced line breaks) its embedding level by
+// the bidirectional algorithm, splitting words where the level changes inside them (a Latin name in an
+// Arabic word run); paragraphs without right-to-left characters stay as they are, at level 0.
+void resolve_levels(InlineBuilder& builder) {
+    LayoutState::InlineBuffers& buffers = builder.buffers;
+    std::vector<Fragment>& fragments = builder.fragments;
+    const auto is_text = [](const Fragment& f) {
+        return f.kind == Fragment::Kind::Word || f.kind == Fragment::Kind::Space;
+    };
+    bool any = false;
+    for (const Fragment& fragment : fragments)
+        any = any || (is_text(fragment) && may_hold_right_to_left(fragment.text));
+    if (!any)
+        return;
+    std::vector<Fragment>& out = buffers.reordered;
+    out.clear();
+    for (std::size_t begin = 0; begin < fragments.size();) {
+        std::size_t end = begin;
+        while (end < fragments.size() && fragments[end].kind != Fragment::Kind::Break)
+            ++end;
+        buffers.characters.clear();
+        buffers.owners.clear();
+        for (std::size_t i = begin; i < end; ++i) {
+            if (is_text(fragments[i])) {
+                for (std::size_t offset = 0; offset < fragments[i].text.size();) {
+                    buffers.characters.push_back(DecodeUtf8(fragments[i].text, offset));
+                    buffers.owners.push_back(i);
+                }
+            } else if (fragments[i].kind == Fragment::Kind::Atomic) {
+                buffers.characters.push_back(U'\uFFFC'); // the object replacement character
+                buffers.owners.push_back(i);
+            }
+        }
+        const bool right_to_left = paragraph_levels(buffers.characters, buffers.levels);
+        const auto base = static_cast<std::uint8_t>(right_to_left ? 1 : 0);
+        std::size_t next = 0; // into this paragraph's characters
+        for (std::size_t i = begin; i < end; ++i) {
+            Fragment fragment = fragments[i];
+            fragment.right_to_left_paragraph = right_to_left;
+            fragment.level = base;
+            if (fragment.kind == Fragment::Kind::Atomic) {
+                fragment.level = buffers.levels[next++];
+            } else if (is_text(fragment)) {
+                // Each stretch of one level becomes a fragment of its own, measured as it stands.
+                const std::string_view text = fragment.text;
+                std::size_t start = 0;
+                for (std::size_t offset = 0; offset < text.size();) {
+                    const std::uint8_t level = buffers.levels[next++];
+                    const std::size_t character = offset;
+                    DecodeUtf8(text, offset);
+                    if (character == 0) {
+                        fragment.level = level;
+                    } else if (level != fragment.level) {
+                        Fragment part = fragment;
+                        part.text = text.substr(start, character - start);
+                        part.width = builder.measure(part, part.text);
+                        out.push_back(part);
+                        fragment.text = text.substr(character);
+                        fragment.level = level;
+                        fragment.width = -1;
+                        start = character;
+                    }
+                }
+                if (fragment.width < 0)
+                    fragment.width = builder.measure(fragment, fragment.text);
+            }
+            out.push_back(fragment);
+        }
+        if (end < fragments.size()) {
+            out.push_back(fragments[end]);
+            out.back().right_to_left_paragraph = right_to_left;
+            out.back().level = base;
+        }
+        begin = end + 1;
+    }
+    fragments.swap(out);
+}
+
 // How far above its baseline an inline-block or picture reaches: to its last line's baseline, or to its
 // bottom margin edge when it has no line or clips its content.
 VerticalExtent atomic_extent(LayoutState& state, Element& node) {
@@ -287,6 +383,7 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
         return builder.measure(fragment, text);
     };
     std::vector<Line>& lines = builder.buffers.lines;
+    resolve_levels(builder);
     break_lines(builder.fragments, width, measure, lines);
     std::vector<Fragment>& fragments = builder.fragments;
 
@@ -340,10 +437,32 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
 
         float free = std::max(0.0f, width - line.width);
         float x = origin.x;
+        // A right-to-left paragraph starts at the right, where left alignment (the default) is asked for.
+        const bool starts_right = line.begin < line.end && fragments[line.begin].right_to_left_paragraph;
         if (container_style.text_align == TextAlign::Center)
             x += free / 2;
-        else if (container_style.text_align == TextAlign::Right)
+        else if (container_style.text_align == TextAlign::Right ||
+                 (container_style.text_align == TextAlign::Left && starts_right))
             x += free;
+
+        // The line's fragments in visual order.
+        std::vector<std::size_t>& order = builder.buffers.order;
+        order.clear();
+        bool reordered = false;
+        for (std::size_t i = line.begin; i < line.end; ++i)
+            reordered = reordered || fragments[i].level != 0;
+        if (reordered) {
+            std::vector<std::uint8_t>& levels = builder.buffers.fragment_levels;
+            levels.clear();
+            for (std::size_t i = line.begin; i < line.end; ++i)
+                levels.push_back(fragments[i].level);
+            visual_order(levels, order);
+            for (std::size_t& index : order)
+                index += line.begin;
+        } else {
+            for (std::size_t i = line.begin; i < line.end; ++i)
+                order.push_back(i);
+        }
 
         const auto extend_inline_box = [&](Element* element, float left, float right) {
             const ComputedValues& style = element->GetComputedValues();
@@ -362,7 +481,8 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
         Element* run_node = nullptr;
         TextRun* run = nullptr;
         bool started = false;
-        for (std::size_t i = line.begin; i < line.end; ++i) {
+        bool ellipsis_placed = false;
+        for (const std::size_t i : order) {
             Fragment& fragment = fragments[i];
             switch (fragment.kind) {
             case Fragment::Kind::Space:
@@ -381,10 +501,17 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
                     text_box.runs.push_back({String(), {x, baseline}, 0});
                     run = &text_box.runs.back();
                 }
+                // A right-to-left line ends on the left: its ellipsis comes first.
+                if (line.ellipsis && starts_right && !ellipsis_placed) {
+                    run->text.append(ellipsis_text);
+                    run->width += line.ellipsis_width;
+                    x += line.ellipsis_width;
+                    ellipsis_placed = true;
+                }
                 run->text.append(fragment.text);
                 run->width += fragment.width;
                 x += fragment.width;
-                if (line.ellipsis && i == line.ellipsis_after) {
+                if (line.ellipsis && !starts_right && i == line.ellipsis_after) {
                     run->text.append(ellipsis_text);
                     run->width += line.ellipsis_width;
                     x += line.ellipsis_width;
@@ -528,6 +655,15 @@ IntrinsicWidths inline_intrinsic_widths(LayoutState& state, std::span<Element* c
                     widths.min = std::max(
                         widths.min, builder.measure(fragment, fragment.text.substr(start, offset - start)));
                 }
+            } else if (fragment.may_break_inside) {
+                // The first part continues what came before, the last one goes on to what follows.
+                bool first = true;
+                for_each_unbreakable_part(fragment.text, [&](std::string_view part) {
+                    if (!first)
+                        end_piece();
+                    first = false;
+                    unbreakable += builder.measure(fragment, part);
+                });
             } else {
                 unbreakable += fragment.width;
             }

@@ -1,9 +1,15 @@
 // Greedy line breaking and ellipsis cutting over measured inline fragments; pairs with LineBreaker.h.
 #include "rml/core/LineBreaker.h"
 
+#include "rml/core/CharacterClasses.h"
 #include "rml/core/Utf8.h"
 
+#include <linebreak.h>
+
+#include <algorithm>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace Rml::layout {
 namespace {
@@ -12,23 +18,110 @@ constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 // Widths are sums of floats; a line that fits exactly must not break for the last bit of rounding.
 constexpr float slack = 0.001f;
 
-// The longest prefix of `text` (whole code points) no wider than `room`; with `at_least_one`, never empty.
+// The longest prefix of `text` (whole characters with their marks) no wider than `room`; with `at_least_one`,
+// never empty. Prefixes of 1, 2, 4 ... code points are measured until one is too wide, then the last step is
+// halved until it is exact, so the bytes measured grow with the part that fits, never with the rest of the
+// text.
 std::size_t fitting_prefix(const Fragment& fragment, std::string_view text, float room, bool at_least_one,
                            const MeasureText& measure) {
-    std::size_t fitting = 0;
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        DecodeUtf8(text, offset);
-        if (measure(fragment, text.substr(0, offset)) > room + slack)
+    // By characters with the marks that follow them, so that no line starts with a mark.
+    const auto advance = [&text](std::size_t offset, std::size_t characters) {
+        while (characters-- > 0 && offset < text.size()) {
+            DecodeUtf8(text, offset);
+            for (std::size_t next = offset; next < text.size() && is_mark(DecodeUtf8(text, next));)
+                offset = next;
+        }
+        return offset;
+    };
+    const auto fits = [&](std::size_t end) { return measure(fragment, text.substr(0, end)) <= room + slack; };
+    std::size_t fitting = 0; // a prefix known to fit
+    std::size_t step = 1;
+    std::size_t too_wide = text.size() + 1; // a prefix known not to fit, or past the end
+    while (fitting < text.size()) {
+        const std::size_t end = advance(fitting, step);
+        if (!fits(end)) {
+            too_wide = end;
             break;
-        fitting = offset;
+        }
+        fitting = end;
+        step *= 2;
     }
-    if (fitting == 0 && at_least_one && !text.empty()) {
-        std::size_t first = 0;
-        DecodeUtf8(text, first);
-        return first;
+    // Between `fitting` and `too_wide` lie fewer than `step` code points.
+    while (too_wide <= text.size() && step > 1) {
+        step /= 2;
+        const std::size_t end = advance(fitting, step);
+        if (end >= too_wide)
+            continue;
+        if (fits(end))
+            fitting = end;
+        else
+            too_wide = end;
     }
+    if (fitting == 0 && at_least_one && !text.empty())
+        return advance(0, 1);
     return fitting;
+}
+
+void measure_exactly(Fragment& fragment, const MeasureText& measure) {
+    fragment.width = measure(fragment, fragment.text);
+    fragment.estimated = false;
+}
+
+// Splits the word at fragment `i` before byte `split` (when that lies inside it): the first part is measured,
+// the rest keeps an estimate until it is placed.
+void split_word(std::vector<Fragment>& fragments, std::size_t i, std::size_t split,
+                const MeasureText& measure) {
+    if (split == 0 || split >= fragments[i].text.size())
+        return;
+    Fragment rest = fragments[i];
+    rest.text = fragments[i].text.substr(split);
+    rest.continues = true;
+    fragments[i].text = fragments[i].text.substr(0, split);
+    measure_exactly(fragments[i], measure);
+    rest.width = std::max(0.0f, rest.width - fragments[i].width);
+    rest.estimated = true;
+    fragments.insert(fragments.begin() + static_cast<std::ptrdiff_t>(i) + 1, rest);
+}
+
+// Unicode's line breaking rules decide a break opportunity from the characters around it; this many bytes
+// beyond a place are enough context for it.
+constexpr std::size_t break_context = 64;
+
+// For the text up to byte `end` and a little beyond, whether a line may end after each byte (UAX #14).
+std::vector<char> break_opportunities(std::string_view text, std::size_t end) {
+    static std::once_flag initialised;
+    std::call_once(initialised, init_linebreak);
+    std::size_t window = std::min(text.size(), end + break_context);
+    while (window < text.size() && (static_cast<unsigned char>(text[window]) & 0xC0) == 0x80)
+        ++window;
+    std::vector<char> breaks(window);
+    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), window, nullptr, breaks.data());
+    return breaks;
+}
+
+// The latest place before byte `end` (or at it) where the text may break by Unicode's line breaking rules;
+// 0 when there is none. Only the text up to `end` and a little beyond is examined.
+std::size_t last_opportunity(std::string_view text, std::size_t end) {
+    if (end == 0 || text.empty())
+        return 0;
+    const std::vector<char> breaks = break_opportunities(text, end);
+    for (std::size_t k = std::min(end, text.size() - 1); k > 0; --k)
+        if (breaks[k - 1] == LINEBREAK_ALLOWBREAK)
+            return k;
+    return 0;
+}
+
+// The first place after byte `from` where the text may break; 0 when there is none.
+std::size_t first_opportunity_after(std::string_view text, std::size_t from) {
+    for (std::size_t end = from + break_context;; end *= 2) {
+        const std::vector<char> breaks = break_opportunities(text, std::min(end, text.size()));
+        const std::size_t last = std::min(end, text.size() - 1);
+        for (std::size_t k = from + 1; k <= last; ++k)
+            if (breaks[k - 1] == LINEBREAK_ALLOWBREAK)
+                return k;
+        if (end >= text.size())
+            return 0;
+    }
 }
 
 } // namespace
@@ -89,38 +182,70 @@ void break_lines(std::vector<Fragment>& fragments, float width, const MeasureTex
         }
 
         const bool atomic = fragments[i].kind == Fragment::Kind::Atomic;
+        const auto overflows = [&] { return x + fragments[i].width > width + slack; };
+        // The rest of a word broken on an earlier line was only estimated; once it may fit it is measured, so
+        // that whatever is placed has its true width.
+        const auto measure_if_it_may_fit = [&] {
+            if (fragments[i].estimated && !overflows())
+                measure_exactly(fragments[i], measure);
+        };
+        const auto breaks_inside = [&] {
+            return !atomic && fragments[i].wrap && fragments[i].may_break_inside;
+        };
         if (has_content && atomic && break_at == none)
             allow_break_here(i);
-        if (has_content && x + fragments[i].width > width + slack && break_at != none) {
+        measure_if_it_may_fit();
+        // Text without spaces (Chinese, Japanese) fills the rest of the line up to its last break
+        // opportunity.
+        if (has_content && breaks_inside() && overflows()) {
+            const std::size_t fit =
+                fitting_prefix(fragments[i], fragments[i].text, width - x, false, measure);
+            split_word(fragments, i, last_opportunity(fragments[i].text, fit), measure);
+        }
+        if (has_content && overflows() && break_at != none) {
             lines.push_back({begin, break_content_end, break_width, false});
             const std::size_t next = break_at;
             start_line(next);
             for (std::size_t j = next; j < i; ++j)
                 x += fragments[j].kind == Fragment::Kind::Space ? 0 : fragments[j].width;
+            measure_if_it_may_fit();
         }
-        if (!has_content && !atomic && fragments[i].break_word && x + fragments[i].width > width + slack) {
-            const std::size_t split =
-                fitting_prefix(fragments[i], fragments[i].text, width - x, true, measure);
-            if (split < fragments[i].text.size()) {
-                Fragment rest = fragments[i];
-                rest.text = fragments[i].text.substr(split);
-                rest.width = measure(rest, rest.text);
-                fragments[i].text = fragments[i].text.substr(0, split);
-                fragments[i].width = measure(fragments[i], fragments[i].text);
-                fragments.insert(fragments.begin() + static_cast<std::ptrdiff_t>(i) + 1, rest);
-            }
+        if (!has_content && !atomic && overflows() && (breaks_inside() || fragments[i].break_word)) {
+            const std::string_view text = fragments[i].text;
+            const std::size_t fit =
+                fitting_prefix(fragments[i], text, width - x, fragments[i].break_word, measure);
+            std::size_t split = breaks_inside() ? last_opportunity(text, fit) : 0;
+            // Where no opportunity fits, `break-word` breaks anywhere; without it the line overflows as
+            // little as it can.
+            if (split == 0)
+                split = fragments[i].break_word ? fit : first_opportunity_after(text, fit);
+            split_word(fragments, i, split, measure);
         }
+        if (fragments[i].estimated)
+            measure_exactly(fragments[i], measure);
         x += fragments[i].width;
         has_content = true;
         content_end = i + 1;
         content_width = x;
         // Around pictures and inline-blocks, and between the pieces of a broken word, a line may end.
-        if (atomic || (i + 1 < fragments.size() && fragments[i + 1].kind == Fragment::Kind::Word &&
-                       fragments[i + 1].node == fragments[i].node && fragments[i].break_word))
+        if (atomic || (i + 1 < fragments.size() && fragments[i + 1].continues))
             allow_break_here(i + 1);
     }
     if (has_content)
         lines.push_back({begin, content_end, content_width, false});
+}
+
+void for_each_unbreakable_part(std::string_view word, const std::function<void(std::string_view)>& visit) {
+    if (word.empty())
+        return;
+    const std::vector<char> breaks = break_opportunities(word, word.size());
+    std::size_t start = 0;
+    for (std::size_t k = 1; k < word.size(); ++k)
+        if (breaks[k - 1] == LINEBREAK_ALLOWBREAK) {
+            visit(word.substr(start, k - start));
+            start = k;
+        }
+    visit(word.substr(start));
 }
 
 void cut_with_ellipsis(std::vector<Fragment>& fragments, Line& line, float width, const MeasureText& measure,

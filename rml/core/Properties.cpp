@@ -103,6 +103,7 @@ const std::array<Definition, property_count> definitions = {{
     {"font-family", PropertyId::FontFamily, Kind::Text, 0, no_keywords, true},
     {"font-size", PropertyId::FontSize, Kind::Length, 0, no_keywords, true},
     {"font-weight", PropertyId::FontWeight, Kind::FontWeight, 0, no_keywords, true},
+    {"font-style", PropertyId::FontStyle, Kind::Keyword, 0, {"normal", "italic"}, true},
     {"letter-spacing", PropertyId::LetterSpacing, Kind::Length, Negative | NormalZero, no_keywords, true},
     {"line-height", PropertyId::LineHeight, Kind::LineHeight, 0, no_keywords, true},
     {"text-align", PropertyId::TextAlign, Kind::Keyword, 0, {"left", "right", "center", "justify"}, true},

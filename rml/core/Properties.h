@@ -64,6 +64,7 @@ enum class PropertyId : std::uint8_t {
     FontFamily,
     FontSize,
     FontWeight,
+    FontStyle,
     LetterSpacing,
     LineHeight,
     TextAlign,

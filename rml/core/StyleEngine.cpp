@@ -172,6 +172,9 @@ void apply(ComputedValues& values, const Declaration& declaration, float ratio) 
     case PropertyId::FontWeight:
         values.font_weight = static_cast<int>(value.number);
         break;
+    case PropertyId::FontStyle:
+        values.font_style = static_cast<FontStyle>(value.keyword);
+        break;
     case PropertyId::LetterSpacing:
         values.letter_spacing = to_px(value, ratio);
         break;
@@ -208,6 +211,7 @@ void inherit(ComputedValues& values, const ComputedValues& parent) {
     values.font_family = parent.font_family;
     values.font_size = parent.font_size;
     values.font_weight = parent.font_weight;
+    values.font_style = parent.font_style;
     values.letter_spacing = parent.letter_spacing;
     values.line_height = parent.line_height;
     values.text_align = parent.text_align;
@@ -218,9 +222,9 @@ void inherit(ComputedValues& values, const ComputedValues& parent) {
 
 bool inherited_equal(const ComputedValues& a, const ComputedValues& b) {
     return a.colour == b.colour && a.font_size == b.font_size && a.font_weight == b.font_weight &&
-           a.letter_spacing == b.letter_spacing && a.line_height == b.line_height &&
-           a.text_align == b.text_align && a.white_space == b.white_space && a.word_break == b.word_break &&
-           a.font_family == b.font_family && a.cursor == b.cursor;
+           a.font_style == b.font_style && a.letter_spacing == b.letter_spacing &&
+           a.line_height == b.line_height && a.text_align == b.text_align && a.white_space == b.white_space &&
+           a.word_break == b.word_break && a.font_family == b.font_family && a.cursor == b.cursor;
 }
 
 // Equal but for what only drawing reads.

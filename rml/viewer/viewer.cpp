@@ -178,7 +178,8 @@ int run(const Options& options) {
         throw std::runtime_error("Unable to initialise the viewer's renderer.");
     SystemInterface_SDL system(window.window);
     Engine engine(system, files, renderer);
-    if (!Rml::LoadFontFace("ui/assets/Arimo.ttf") || !Rml::LoadFontFace("ui/assets/Cinzel.ttf"))
+    if (!Rml::LoadFontFace("ui/assets/Arimo.ttf") || !Rml::LoadFontFace("ui/assets/Cinzel.ttf") ||
+        !Rml::LoadFontFace("ui/assets/Arimo-Bold.ttf"))
         throw std::runtime_error("Unable to load the fonts ui/assets/Arimo.ttf and ui/assets/Cinzel.ttf.");
     Rml::Context* context = Rml::CreateContext("viewer", window.pixel_size());
     if (!context)

@@ -1,4 +1,4 @@
-// bootstrap.plist read from real files in both encodings: the four keys, wrong types as missing, the
+// bootstrap.plist read from real files in both encodings: its keys, wrong types as missing, the
 // files that mean no configuration at all, and the file the release script (scripts/make-bootstrap-plist)
 // writes.
 #include "bootstrap/configuration.h"
@@ -21,9 +21,12 @@ protected:
     std::filesystem::path file = folder.path() / "bootstrap.plist";
 };
 
-TEST_P(Configuration, ReadsTheFourKeysAndIgnoresOthers) {
+TEST_P(Configuration, ReadsItsKeysAndIgnoresOthers) {
+    const std::vector<std::string> mirrors{"https://mirror-a.example/Tessaryn-1.0.pkg",
+                                           "https://mirror-b.example/Tessaryn-1.0.pkg"};
     write_plist(file,
                 {{"InstallerUrl", std::string("https://downloads.tessaryn.example/Tessaryn-1.0.pkg")},
+                 {"InstallerMirrors", mirrors},
                  {"InstallerSha256", digest},
                  {"InstallerBytes", std::uint64_t{1500000000}},
                  {"InstalledBytes", std::uint64_t{4000000000}},
@@ -35,11 +38,13 @@ TEST_P(Configuration, ReadsTheFourKeysAndIgnoresOthers) {
     EXPECT_EQ(configuration->installer_sha256, digest);
     EXPECT_EQ(configuration->installer_bytes, 1500000000u);
     EXPECT_EQ(configuration->installed_bytes, 4000000000u);
+    EXPECT_EQ(configuration->installer_mirrors, mirrors);
 }
 
 TEST_P(Configuration, WrongTypesAndMissingKeysReadAsEmptyOrZero) {
     write_plist(file,
                 {{"InstallerUrl", std::uint64_t{443}},
+                 {"InstallerMirrors", std::string("https://mirror-a.example/Tessaryn-1.0.pkg")},
                  {"InstallerSha256", std::vector<std::string>{digest}},
                  {"InstallerBytes", std::string("1500000000")}},
                 GetParam());
@@ -49,6 +54,7 @@ TEST_P(Configuration, WrongTypesAndMissingKeysReadAsEmptyOrZero) {
     EXPECT_EQ(configuration->installer_sha256, "");
     EXPECT_EQ(configuration->installer_bytes, 0u);
     EXPECT_EQ(configuration->installed_bytes, 0u);
+    EXPECT_TRUE(configuration->installer_mirrors.empty());
 }
 
 TEST_P(Configuration, ARootThatIsNotADictionaryIsNoConfiguration) {
@@ -79,6 +85,17 @@ TEST(ConfigurationFile, ADigestFollowedByANulByteIsNotSixtyFourCharacters) {
     EXPECT_EQ(configuration->installer_sha256, digest + '\0');
 }
 
+TEST(ConfigurationFile, AMirrorThatIsNotAStringReadsAsAnEmptyAddress) {
+    TemporaryFolder folder;
+    BinaryPlist plist;
+    plist.set_root(plist.dictionary(
+        {{plist.ascii("InstallerMirrors"), plist.array({plist.ascii("https://a.example/p"), plist.integer(7)})}}));
+    write_file(folder.path() / "bootstrap.plist", plist.bytes());
+    const auto configuration = read_configuration(folder.path() / "bootstrap.plist");
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(configuration->installer_mirrors, (std::vector<std::string>{"https://a.example/p", ""}));
+}
+
 TEST(ConfigurationFile, ReadsWhatTheReleaseScriptWrites) {
     const TemporaryFolder folder;
     const std::string package = "#!/bin/sh\nexit 0\n";
@@ -87,6 +104,7 @@ TEST(ConfigurationFile, ReadsWhatTheReleaseScriptWrites) {
                                 "/scripts/make-bootstrap-plist' --installer '" +
                                 (folder.path() / "Tessaryn-1.0.pkg").string() +
                                 "' --url https://downloads.tessaryn.example/Tessaryn-1.0.pkg"
+                                " --mirror https://mirror.tessaryn.example/Tessaryn-1.0.pkg"
                                 " --installed-bytes 4000000000 --output '" +
                                 (folder.path() / "bootstrap.plist").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -96,6 +114,8 @@ TEST(ConfigurationFile, ReadsWhatTheReleaseScriptWrites) {
     EXPECT_EQ(configuration->installer_sha256, sha256_hex(package));
     EXPECT_EQ(configuration->installer_bytes, package.size());
     EXPECT_EQ(configuration->installed_bytes, 4000000000u);
+    EXPECT_EQ(configuration->installer_mirrors,
+              std::vector<std::string>{"https://mirror.tessaryn.example/Tessaryn-1.0.pkg"});
 }
 
 } // namespace

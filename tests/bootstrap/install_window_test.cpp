@@ -1,6 +1,7 @@
 // The install workflow in a real launcher window on the test's X server, against a loopback HTTPS release:
-// the progress line under the detail, RETRY after a dropped connection continuing the download, and the end
-// of the session stopping a download at once while keeping what a later run continues.
+// the progress line under the detail, a dropped connection continued in the same run after the wait it shows,
+// a close accepted during that wait, and the end of the session stopping a download at once while keeping
+// what a later run continues.
 #include "bootstrap/install_workflow.h"
 
 #include "bootstrap/launcher_discovery.h"
@@ -93,8 +94,8 @@ private:
     std::vector<std::unique_ptr<EnvironmentVariable>> variables;
 };
 
-TEST_F(InstallWindow, RetryAfterADroppedConnectionContinuesTheDownload) {
-    std::string space_line, failure;
+TEST_F(InstallWindow, ADroppedConnectionIsContinuedInTheSameRunAndTheWaitIsShown) {
+    std::string space_line, waiting_line, percent;
     std::jthread driver([&] {
         press_when("Begin your adventure");
         wait_until([&] {
@@ -103,20 +104,52 @@ TEST_F(InstallWindow, RetryAfterADroppedConnectionContinuesTheDownload) {
         });
         space_line = on_main([&] { return shown(impl, "status-space"); });
         dropped.release();
-        failure = press_when("Unable to continue");
-        press_when("Begin your adventure");
+        wait_until([&] { return shown(impl, "status-space").starts_with("Connection lost"); });
+        on_main([&] {
+            waiting_line = shown(impl, "status-space");
+            percent = shown(impl, "progress-percent");
+            return 0;
+        });
         wait_until([&] { return shown(impl, "status-title") == "Installation is not finished"; });
         window.finish(0);
     });
     EXPECT_EQ(run(), 0);
     driver.join();
     EXPECT_EQ(space_line.substr(space_line.find(" of ")), " of 0.4 MB");
-    EXPECT_EQ(failure, "The download was interrupted. Select Retry to try again.");
+    EXPECT_EQ(waiting_line, "Connection lost · trying again in 1 s");
+    EXPECT_EQ(percent, std::to_string(half * 100 / file.body.size()) + "%") << "the bar keeps its place";
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].headers.at("range"), "bytes=" + std::to_string(half) + "-");
     EXPECT_EQ(read_file(package()), file.body);
     EXPECT_FALSE(std::filesystem::exists(partial()));
+}
+
+TEST_F(InstallWindow, AWindowWaitingToTryAgainClosesAndKeepsThePartialFile) {
+    bool refused_while_transferring = false;
+    std::chrono::steady_clock::time_point asked;
+    std::jthread driver([&] {
+        press_when("Begin your adventure");
+        wait_until([&] { return shown(impl, "status-space").find(" of ") != std::string::npos; });
+        refused_while_transferring = on_main([&] {
+            impl.request_close();
+            return impl.running;
+        });
+        dropped.release();
+        wait_until([&] { return shown(impl, "status-space").starts_with("Connection lost"); });
+        asked = std::chrono::steady_clock::now();
+        on_main([&] {
+            impl.request_close();
+            return 0;
+        });
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, quorvel_test::scaled(std::chrono::seconds(1)));
+    driver.join();
+    EXPECT_TRUE(refused_while_transferring);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(partial()), half);
+    EXPECT_FALSE(std::filesystem::exists(package()));
 }
 
 TEST_F(InstallWindow, TheSessionsEndStopsTheDownloadAndKeepsItsPartialFile) {

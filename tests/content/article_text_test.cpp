@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace quorvel_ui {
 namespace {
@@ -276,6 +277,70 @@ TEST(CleanText, NormalisesWhiteSpaceInBothModes) {
     for (const auto& [input, keep_line_breaks, expected] : cases) {
         SCOPED_TRACE(input);
         EXPECT_EQ(clean_text(input, keep_line_breaks), expected);
+    }
+}
+
+TEST(CleanText, KeepsAtMostThirtyCombiningMarksOnACharacter) {
+    const auto repeated = [](std::string_view unit, std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += unit;
+        return text;
+    };
+    const std::string acute = "\xCC\x81";             // U+0301, non-spacing
+    const std::string devanagari_aa = "\xE0\xA4\xBE"; // U+093E, spacing
+    struct Case {
+        std::string input;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"e" + repeated(acute, 30), L"e" + std::wstring(30, L'\u0301')},
+        {"e" + repeated(acute, 65000) + "x", L"e" + std::wstring(30, L'\u0301') + L"x"},
+        {"e" + repeated(acute, 31) + " " + "o" + repeated(acute, 31),
+         L"e" + std::wstring(30, L'\u0301') + L" o" + std::wstring(30, L'\u0301')},
+        {"\xE0\xA4\x95" + repeated(devanagari_aa, 40), L"\u0915" + std::wstring(30, L'\u093E')},
+        {"\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\xBF", L"\u0915\u094D\u0937\u093F"},
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(input.substr(0, 16));
+        EXPECT_EQ(clean_text(input, false), expected);
+    }
+}
+
+TEST(CleanArticle, KeepsTheBoldAndItalicStretchesBesideTheText) {
+    using quorvel_ui::TextEmphasis;
+    struct Case {
+        std::string html;
+        std::wstring text;
+        std::vector<TextEmphasis> emphasis;
+    };
+    const Case cases[] = {
+        {"plain <span>text</span>", L"plain text", {}},
+        {"a <b>bold</b> word", L"a bold word", {{2, 4, true, false}}},
+        {"<STRONG>x</STRONG> <em>y</em> <I>z</I>",
+         L"x y z",
+         {{0, 1, true, false}, {2, 1, false, true}, {4, 1, false, true}}},
+        {"<b>all <i>both</i> bold</b>",
+         L"all both bold",
+         {{0, 4, true, false}, {4, 4, true, true}, {8, 5, true, false}}},
+        {"<b><b>x</b>y</b>z", L"xyz", {{0, 2, true, false}}},
+        {"<p>One <b>two</b></p><p><b>three</b> &amp; four</p>",
+         L"One two\nthree & four",
+         {{4, 3, true, false}, {8, 5, true, false}}},
+        {"<b> </b>x<i></i>", L"x", {}},
+        {"tail <b>open to the end   ", L"tail open to the end", {{5, 15, true, false}}},
+        {"</b>stray close<b>", L"stray close", {}},
+        {std::string("nul\0<b>b</b>", 12), L"nul b", {{4, 1, true, false}}},
+        {"&#0;<b>&#x0;</b>", L"??", {{1, 1, true, false}}},
+        {"<script><b>x</b></script>y", L"y", {}},
+    };
+    for (const auto& [html, text, emphasis] : cases) {
+        SCOPED_TRACE(html);
+        const quorvel_ui::ArticleText article = quorvel_ui::clean_article(html);
+        EXPECT_EQ(article.text, text);
+        EXPECT_EQ(article.emphasis, emphasis);
+        EXPECT_EQ(article.text, clean_text(markup_to_text(html), true))
+            << "the same text as without emphasis";
     }
 }
 

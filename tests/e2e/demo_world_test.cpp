@@ -146,26 +146,20 @@ TEST_F(DemoWorld, InstallDownloadsRunsTheInstallerAndHandsOverAndTheNextStartWel
     EXPECT_EQ(count_of(server->log(), "GET /Tessaryn-demo.pkg"), 1u) << "nothing is downloaded again";
 }
 
-TEST_F(DemoWorld, ADroppedConnectionEndsInRetryWhichOffersTheInstallationAgain) {
+TEST_F(DemoWorld, ADroppedConnectionIsContinuedInTheSameRun) {
     serve({"--download-seconds", "1", "--drop-first-download"});
     const auto bootstrapper = start("bootstrap.plist");
     TitleRecorder recorder(bootstrapper->id(), photos("run"));
     ASSERT_TRUE(recorder.wait_for("Tessaryn - Begin your adventure", 30s)) << listed(recorder.titles());
     press_action_button(bootstrapper->id());
-    ASSERT_TRUE(recorder.wait_for("Tessaryn - Unable to continue", 30s)) << listed(recorder.titles());
-    EXPECT_EQ(count_of(server->log(), "dropped the download"), 1u);
-    EXPECT_FALSE(installed());
-
-    press_action_button(bootstrapper->id()); // RETRY
-    ASSERT_TRUE(recorder.wait_for("Tessaryn - Begin your adventure", 30s)) << listed(recorder.titles());
-    press_action_button(bootstrapper->id());
     expect_launcher_opened(photos("run"));
     EXPECT_EQ(bootstrapper->wait(30s), 0);
-    EXPECT_TRUE(shown_in_order(recorder.titles(),
-                               {"Tessaryn - Begin your adventure", "Tessaryn - Your adventure is on its way",
-                                "Tessaryn - Unable to continue", "Tessaryn - Begin your adventure",
-                                "Tessaryn - Your adventure is on its way", "Tessaryn - Ready to install"}))
-        << listed(recorder.titles());
+    EXPECT_EQ(count_of(server->log(), "dropped the download"), 1u);
+    const auto titles = recorder.titles();
+    EXPECT_TRUE(shown_in_order(titles, {"Tessaryn - Begin your adventure", "Tessaryn - Your adventure is on its way",
+                                        "Tessaryn - Ready to install"}))
+        << listed(titles);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "Tessaryn - Unable to continue"), 0) << listed(titles);
     EXPECT_TRUE(installed());
 }
 

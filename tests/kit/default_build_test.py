@@ -190,7 +190,9 @@ class DefaultBuild(unittest.TestCase):
             self.assertNotIn(b"QUORVEL_TEST_", file.read(), "the default build reads no test variable")
         destination = os.path.join(WORLD, "verified.pkg")
         self.assertEqual(self.verify(self.program, destination),
-                         (1, "", "The download was interrupted. Select Retry to try again.\n"))
+                         (1, "", "The installer host's certificate could not be verified. Check that your "
+                                 "computer's date and time are right, or open a web page to sign in to your "
+                                 "network, then select Retry.\n"))
         self.assertFalse(os.path.exists(destination))
         with open(os.path.join(WORLD, "server.log")) as file:
             self.assertIn("TLS handshake refused: TLSV1_ALERT_UNKNOWN_CA", file.read())

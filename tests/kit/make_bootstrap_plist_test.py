@@ -5,6 +5,7 @@ out of range are refused with the program's messages, and nothing is written on 
 
     make_bootstrap_plist_test.py BOOTSTRAPPER SCRIPTS_FOLDER"""
 import os
+import plistlib
 import subprocess
 import sys
 import tempfile
@@ -52,26 +53,31 @@ class MakeBootstrapPlist(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
-    def script(self, url, installed="1000", package=None):
+    def script(self, url, installed="1000", package=None, mirrors=()):
         return run([os.path.join(SCRIPTS, "make-bootstrap-plist"), "--installer", package or self.package,
-                    "--url", url, "--installed-bytes", installed, "--output", self.output])
+                    "--url", url, "--installed-bytes", installed, "--output", self.output]
+                   + [argument for mirror in mirrors for argument in ("--mirror", mirror)])
 
     def test_addresses_are_judged_as_the_program_judges_them(self):
         # With a size of 0 the program stops right after its address rule, before any network access.
         passed_the_address = "Installer release information is invalid."
         for url in ADDRESSES:
-            with self.subTest(url=url):
-                status, message = self.script(url)
-                program_status, program_message = run(
-                    [BOOTSTRAPPER, "--verify-download", url, "a" * 64, "0", os.path.join(self.folder.name, "x")])
-                self.assertEqual(program_status, 1)
-                if program_message == passed_the_address:
-                    self.assertEqual((status, message), (0, ""))
-                    self.assertTrue(os.path.exists(self.output))
-                    os.remove(self.output)
-                else:
-                    self.assertEqual((status, message), (1, program_message))
-                    self.assertFalse(os.path.exists(self.output))
+            program_status, program_message = run(
+                [BOOTSTRAPPER, "--verify-download", url, "a" * 64, "0", os.path.join(self.folder.name, "x")])
+            self.assertEqual(program_status, 1)
+            # The same rule holds for the main address and for each mirror.
+            for given in ({"url": url}, {"url": ADDRESSES[0], "mirrors": [ADDRESSES[1], url]}):
+                with self.subTest(url=url, as_mirror="mirrors" in given):
+                    status, message = self.script(**given)
+                    if program_message == passed_the_address:
+                        self.assertEqual((status, message), (0, ""))
+                        with open(self.output, "rb") as file:
+                            written = plistlib.load(file)
+                        self.assertEqual(written.get("InstallerMirrors"), given.get("mirrors"))
+                        os.remove(self.output)
+                    else:
+                        self.assertEqual((status, message), (1, program_message))
+                        self.assertFalse(os.path.exists(self.output))
 
     def test_sizes_out_of_range_are_refused_with_the_programs_messages(self):
         empty = os.path.join(self.folder.name, "empty.pkg")

@@ -41,7 +41,7 @@ private:
 
 enum class PlistEncoding { Xml, Binary };
 
-// A top-level value: a string, an integer, a boolean, or an array of strings (a type no reader accepts).
+// A top-level value: a string, an integer, a boolean, or an array of strings.
 using PlistValue = std::variant<std::string, std::uint64_t, bool, std::vector<std::string>>;
 using PlistEntries = std::vector<std::pair<std::string, PlistValue>>;
 

@@ -18,7 +18,7 @@ protected:
     std::filesystem::path file = folder.path() / "settings.plist";
 };
 
-TEST_P(PropertyListFile, KeepsStringsAndIntegersAndOnlyThoseTypes) {
+TEST_P(PropertyListFile, KeepsStringsIntegersAndStringArraysAndOnlyThoseTypes) {
     write_plist(file,
                 {{"Name", std::string("Tessaryn \xC3\xA9")},
                  {"Size", std::uint64_t{4000000000}},
@@ -31,6 +31,8 @@ TEST_P(PropertyListFile, KeepsStringsAndIntegersAndOnlyThoseTypes) {
     EXPECT_EQ(list->string("Name"), "Tessaryn \xC3\xA9");
     EXPECT_EQ(list->integer("Size"), 4000000000u);
     EXPECT_EQ(list->integer("Largest"), 18446744073709551615u);
+    EXPECT_EQ(list->strings("List"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(list->strings("Name"), std::nullopt);
     // A value of another type reads as absent, whichever type was asked for.
     EXPECT_EQ(list->string("Size"), std::nullopt);
     EXPECT_EQ(list->integer("Name"), std::nullopt);

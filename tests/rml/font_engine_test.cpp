@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -93,7 +94,7 @@ TEST_F(FontEngineTest, AFallbackFaceDrawsTheCharactersAFaceLacks) {
     ASSERT_TRUE(with_fallback.RasteriseGlyph(glyphs[1].glyph, fallback_glyph));
     EXPECT_GT(fallback_glyph.dimensions.x, 0);
 
-    // Characters the face has stay its own, and without a fallback face nothing is substituted.
+    // Characters the face has stay its own; without a fallback face the system's fonts draw what it lacks.
     const std::string_view e_acute = "\xC3\x89";
     EXPECT_FLOAT_EQ(with_fallback.GetStringWidth(cinzel, e_acute),
                     plain.GetStringWidth(plain.GetFontFaceHandle("Cinzel", 400, 20), e_acute));
@@ -105,7 +106,77 @@ TEST_F(FontEngineTest, AFallbackFaceDrawsTheCharactersAFaceLacks) {
     glyphs.clear();
     plain.ShapeText(plain_cinzel, cyrillic, 0, glyphs);
     ASSERT_EQ(glyphs.size(), 1u);
-    EXPECT_EQ(glyphs[0].glyph.face, plain_cinzel);
+    EXPECT_NE(glyphs[0].glyph.face, plain_cinzel);
+    EXPECT_NE(glyphs[0].glyph.index, 0u);
+}
+
+TEST_F(FontEngineTest, BoldAndItalicAreRealFacesOfTheirOwn) {
+    ASSERT_TRUE(fonts.LoadFontFace(files, "ui/assets/Arimo-Bold.ttf", false, 0));
+    // The ink of a glyph: the sum of its coverage, and the columns its top and bottom rows start at.
+    struct Ink {
+        long coverage = 0;
+        int top_left = 0, bottom_left = 0;
+    };
+    const auto ink = [this](Rml::FontFaceHandle face) {
+        Rml::GlyphBitmap bitmap;
+        EXPECT_TRUE(fonts.RasteriseGlyph(glyph_of(face, "l"), bitmap));
+        Ink measured;
+        const auto first_inked = [&](int row) {
+            for (int x = 0; x < bitmap.dimensions.x; ++x)
+                if (bitmap.coverage[static_cast<std::size_t>(row * bitmap.dimensions.x + x)] > 128)
+                    return x;
+            return -1;
+        };
+        for (const Rml::byte value : bitmap.coverage)
+            measured.coverage += value;
+        measured.top_left = first_inked(0);
+        measured.bottom_left = first_inked(bitmap.dimensions.y - 1);
+        return measured;
+    };
+    const Rml::FontFaceHandle regular = fonts.GetFontFaceHandle("Arimo", 400, 40);
+    const Rml::FontFaceHandle bold = fonts.GetFontFaceHandle("Arimo", 700, 40);
+    const Rml::FontFaceHandle italic = fonts.GetFontFaceHandle("Arimo", 400, 40, true);
+    const Rml::FontFaceHandle bold_italic = fonts.GetFontFaceHandle("Arimo", 700, 40, true);
+    EXPECT_EQ(std::set<Rml::FontFaceHandle>({regular, bold, italic, bold_italic}).size(), 4u);
+    EXPECT_GT(ink(bold).coverage, ink(regular).coverage * 3 / 2) << "bold strokes are heavier";
+    EXPECT_GT(ink(bold_italic).coverage, ink(italic).coverage * 3 / 2);
+    EXPECT_EQ(ink(regular).top_left, ink(regular).bottom_left) << "an upright l stands straight";
+    EXPECT_GT(ink(italic).top_left, ink(italic).bottom_left + 2) << "an italic l leans right";
+    EXPECT_GT(ink(bold_italic).top_left, ink(bold_italic).bottom_left + 2);
+    // A family the system has no stand-in for keeps its own face rather than take another family's.
+    EXPECT_EQ(fonts.GetFontFaceHandle("Cinzel", 700, 40), fonts.GetFontFaceHandle("Cinzel", 400, 40));
+}
+
+TEST_F(FontEngineTest, TheSystemsFontsDrawEveryScriptTheEmbeddedFacesLack) {
+    const Rml::FontFaceHandle arimo = fonts.GetFontFaceHandle("Arimo", 400, 20);
+    const char* characters[] = {
+        "\xE4\xB8\xAD", // CJK 中
+        "\xE3\x81\x82", // Hiragana あ
+        "\xED\x95\x9C", // Hangul 한
+        "\xD8\xB9",     // Arabic ع
+        "\xE1\x83\x90", // Georgian ა
+        "\xE0\xA4\x95", // Devanagari क
+        "\xE0\xB8\x81", // Thai ก
+    };
+    for (const char* character : characters) {
+        SCOPED_TRACE(character);
+        const Rml::GlyphId glyph = glyph_of(arimo, character);
+        EXPECT_NE(glyph.face, arimo);
+        EXPECT_NE(glyph.index, 0u);
+        Rml::GlyphBitmap bitmap;
+        ASSERT_TRUE(fonts.RasteriseGlyph(glyph, bitmap));
+        EXPECT_GT(bitmap.dimensions.x * bitmap.dimensions.y, 20);
+    }
+    // Characters no font has draw one missing-glyph box each, in the face asked for.
+    const std::vector<Rml::ShapedGlyph> missing = shape(arimo, "\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBC");
+    ASSERT_EQ(missing.size(), 2u);
+    for (const Rml::ShapedGlyph& box : missing) {
+        EXPECT_EQ(box.glyph, (Rml::GlyphId{arimo, 0}));
+        Rml::GlyphBitmap bitmap;
+        ASSERT_TRUE(fonts.RasteriseGlyph(box.glyph, bitmap));
+        EXPECT_GT(bitmap.dimensions.x * bitmap.dimensions.y, 20) << "the box is drawn";
+    }
+    EXPECT_GT(missing[1].pen.x, missing[0].pen.x);
 }
 
 TEST_F(FontEngineTest, RefusesFilesThatAreMissingOrNoFont) {
@@ -258,22 +329,38 @@ TEST_F(FontEngineTest, CaretPositionsFollowTheShapedText) {
         EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, text, text.size(), spacing), width);
         EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, text, text.size() + 5, spacing), width);
 
-        // Every character boundary is found again from its offset; beyond either end is the nearest end.
-        for (const std::size_t boundary : {0u, 1u, 2u, 3u, 5u, 6u, 8u})
+        // Every caret stop is found again from its offset; beyond either end is the nearest end. The accent
+        // belongs to its letter's cluster: no caret stands between them.
+        std::vector<std::size_t> stops;
+        fonts.GetCaretStops(face, text, spacing, stops);
+        EXPECT_EQ(stops, (std::vector<std::size_t>{0, 1, 2, 3, 5, 8}));
+        for (const std::size_t stop : stops)
             EXPECT_EQ(
-                fonts.GetCaretIndex(face, text, fonts.GetCaretOffset(face, text, boundary, spacing), spacing),
-                boundary);
+                fonts.GetCaretIndex(face, text, fonts.GetCaretOffset(face, text, stop, spacing), spacing),
+                stop);
+        EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, text, 6, spacing),
+                        fonts.GetCaretOffset(face, text, 5, spacing));
         EXPECT_EQ(fonts.GetCaretIndex(face, text, -40, spacing), 0u);
         EXPECT_EQ(fonts.GetCaretIndex(face, text, width + 40, spacing), text.size());
     }
-    // The accent shares its glyph with its letter: the caret between them divides the glyph.
-    const std::vector<Rml::ShapedGlyph> glyphs = shape(face, text);
-    ASSERT_EQ(glyphs.back().byte_offset, 5u);
-    const float letter = fonts.GetCaretOffset(face, text, 5);
-    const float accent = fonts.GetCaretOffset(face, text, 6);
-    const float end = fonts.GetCaretOffset(face, text, 8);
-    EXPECT_GT(accent, letter);
-    EXPECT_FLOAT_EQ(accent - letter, end - accent);
+}
+
+TEST_F(FontEngineTest, CaretsInRightToLeftTextGoFromRightToLeftByCluster) {
+    const Rml::FontFaceHandle face = fonts.GetFontFaceHandle("Arimo", 400, 15);
+    // Arabic "marhaba" with a vowel mark on its first letter, and Devanagari "ki" (a consonant and its vowel
+    // sign, one cluster).
+    const std::string arabic = "\xD9\x85\xD9\x8E\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
+    std::vector<std::size_t> stops;
+    fonts.GetCaretStops(face, arabic, 0, stops);
+    EXPECT_EQ(stops, (std::vector<std::size_t>{0, 4, 6, 8, 10, 12}));
+    const float width = fonts.GetStringWidth(face, arabic);
+    EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, arabic, 0), width) << "the first letter is rightmost";
+    EXPECT_FLOAT_EQ(fonts.GetCaretOffset(face, arabic, arabic.size()), 0);
+    for (std::size_t k = 1; k < stops.size(); ++k)
+        EXPECT_LT(fonts.GetCaretOffset(face, arabic, stops[k]),
+                  fonts.GetCaretOffset(face, arabic, stops[k - 1]));
+    fonts.GetCaretStops(face, "\xE0\xA4\x95\xE0\xA4\xBF", 0, stops);
+    EXPECT_EQ(stops, (std::vector<std::size_t>{0, 6}));
 }
 
 TEST_F(FontEngineTest, MalformedUtf8StillMeasuresEveryByte) {

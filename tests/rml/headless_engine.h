@@ -55,7 +55,7 @@ public:
         Rml::SetFileInterface(&files);
         Rml::SetRenderInterface(&render);
         if (!Rml::Initialise() || !Rml::LoadFontFace("ui/assets/Arimo.ttf") ||
-            !Rml::LoadFontFace("ui/assets/Cinzel.ttf"))
+            !Rml::LoadFontFace("ui/assets/Cinzel.ttf") || !Rml::LoadFontFace("ui/assets/Arimo-Bold.ttf"))
             throw std::runtime_error("The engine did not start.");
     }
     ~HeadlessEngine() { Rml::Shutdown(); }

@@ -84,6 +84,16 @@ protected:
         const float py = box.position.y + (y < 0 ? box.size.y + dp(y) : dp(y));
         return window->pixel(static_cast<int>(px), static_cast<int>(py));
     }
+    // The pixels of a laid-out box in the frame last drawn, row by row.
+    std::vector<Rgba> pixels_of(const Rml::LayoutBox& box) const {
+        const auto frame = window->pixels();
+        std::vector<Rgba> pixels;
+        for (int y = static_cast<int>(box.position.y); y < static_cast<int>(box.position.y + box.size.y); ++y)
+            for (int x = static_cast<int>(box.position.x); x < static_cast<int>(box.position.x + box.size.x);
+                 ++x)
+                pixels.push_back(frame[static_cast<std::size_t>(y) * window->width + x]);
+        return pixels;
+    }
     // How many pixels of an element's border box pass a test.
     template <typename Test> int count_pixels(const char* id, Test test) {
         const Rml::LayoutBox& box = element(id).GetLayoutBox();
@@ -175,13 +185,7 @@ TEST_P(LauncherDrawingTest, ADisabledActionButtonLooksTheSameHoveredAndPressed) 
     const Rml::LayoutBox& box = element("play").GetLayoutBox();
     const auto look = [&] {
         scene->draw();
-        const auto frame = window->pixels();
-        std::vector<Rgba> pixels;
-        for (int y = static_cast<int>(box.position.y); y < static_cast<int>(box.position.y + box.size.y); ++y)
-            for (int x = static_cast<int>(box.position.x); x < static_cast<int>(box.position.x + box.size.x);
-                 ++x)
-                pixels.push_back(frame[static_cast<std::size_t>(y) * window->width + x]);
-        return pixels;
+        return pixels_of(box);
     };
     Rml::Context& context = scene->context();
     const auto centre_x = static_cast<int>(box.position.x + box.size.x / 2);
@@ -211,13 +215,7 @@ TEST_P(LauncherDrawingTest, AFocusedButtonWearsARingAtItsEdgeAndNoCaret) {
     const auto box_pixels = [&](const Rml::LayoutBox& box, double now) {
         scene->clock().now = now;
         scene->draw();
-        const auto frame = window->pixels();
-        std::vector<Rgba> pixels;
-        for (int y = static_cast<int>(box.position.y); y < static_cast<int>(box.position.y + box.size.y); ++y)
-            for (int x = static_cast<int>(box.position.x); x < static_cast<int>(box.position.x + box.size.x);
-                 ++x)
-                pixels.push_back(frame[static_cast<std::size_t>(y) * window->width + x]);
-        return pixels;
+        return pixels_of(box);
     };
     for (const char* id : {"minimise", "close", "website", "read-news", "play", "terms"}) {
         SCOPED_TRACE(id);

@@ -12,7 +12,8 @@
 
 namespace rml_test {
 
-// A new, empty folder of its own under the system's temporary folder, so that runs side by side never share one.
+// A new, empty folder of its own under the system's temporary folder, so that runs side by side never share
+// one.
 inline std::filesystem::path make_temporary_folder(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
@@ -31,6 +32,7 @@ inline void copy_launcher_files(const std::filesystem::path& folder) {
     copy(source / "ui/theme.rcss", folder / "ui/theme.rcss");
     copy(source / "ui/assets/Arimo.ttf", folder / "ui/assets/Arimo.ttf");
     copy(source / "ui/assets/Cinzel.ttf", folder / "ui/assets/Cinzel.ttf");
+    copy(source / "ui/assets/Arimo-Bold.ttf", folder / "ui/assets/Arimo-Bold.ttf");
 }
 
 // One article as the news panel writes it.

@@ -26,7 +26,8 @@ LauncherScene::LauncherScene(int width, int height, float ratio) : width(width),
     if (!Rml::Initialise())
         throw std::runtime_error("Unable to initialise RmlUi.");
     try {
-        if (!Rml::LoadFontFace("ui/assets/Arimo.ttf") || !Rml::LoadFontFace("ui/assets/Cinzel.ttf"))
+        if (!Rml::LoadFontFace("ui/assets/Arimo.ttf") || !Rml::LoadFontFace("ui/assets/Cinzel.ttf") ||
+            !Rml::LoadFontFace("ui/assets/Arimo-Bold.ttf"))
             throw std::runtime_error("Unable to load the launcher fonts.");
         launcher = Rml::CreateContext("launcher", {width, height});
         if (!launcher)
@@ -56,9 +57,9 @@ void LauncherScene::draw() {
 }
 
 void LauncherScene::show_articles(int count) {
-    std::string markup;
+    std::vector<quorvel_ui::NewsItem> items;
     for (int i = 0; i < count; ++i) {
-        quorvel_ui::NewsItem item;
+        quorvel_ui::NewsItem& item = items.emplace_back();
         item.id = i + 1;
         item.title = L"The Emberhold campaign, chapter " + std::to_wstring(i + 1);
         item.excerpt = L"New quests, a new region and the return of an old enemy.";
@@ -66,8 +67,14 @@ void LauncherScene::show_articles(int count) {
         item.author = L"The Tessaryn team";
         item.content = L"Everything that changes.\nAnd how to prepare.";
         item.comments = i;
-        markup += quorvel_ui::article_markup(static_cast<std::size_t>(i), item);
     }
+    show_articles(items);
+}
+
+void LauncherScene::show_articles(const std::vector<quorvel_ui::NewsItem>& items) {
+    std::string markup;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        markup += quorvel_ui::article_markup(i, items[i]);
     shown->GetElementById("news")->SetInnerRML(markup);
 }
 

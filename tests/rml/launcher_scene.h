@@ -3,9 +3,12 @@
 // ratio, and a clock the caller sets. Pairs with tests/support/gl_test_window.h.
 #pragma once
 
+#include "content/news_item.h"
 #include "rml/core/SystemInterface.h"
 #include "ui/files.h"
 #include "ui/renderer.h"
+
+#include <vector>
 
 namespace Rml {
 class Context;
@@ -45,6 +48,8 @@ public:
     void draw();
     // Puts `count` articles in the news panel, as the news panel writes them.
     void show_articles(int count);
+    // Puts these articles in the news panel, as the news panel writes them.
+    void show_articles(const std::vector<quorvel_ui::NewsItem>& items);
 
 private:
     int width, height;

@@ -1,6 +1,8 @@
 // Layout of documents built from markup and style sheets: the box model, block and inline flow, line
 // breaking, flex, positioning, pictures, scrolling and clipping (rml/core/LayoutEngine.h).
+#include "rml/core/Context.h"
 #include "rml/core/Element.h"
+#include "rml/core/ElementFormControlInput.h"
 #include "rml/core/FontEngine.h"
 #include "rml/core/LayoutEngine.h"
 #include "tests/rml/headless_engine.h"
@@ -163,6 +165,27 @@ TEST_F(LayoutTest, FormControlsAreSizedByTheirBorderBox) {
     EXPECT_EQ(box("button").size, (Rml::Vector2f{100, 40}));
     EXPECT_EQ(box("button").content_size(), (Rml::Vector2f{88, 28}));
     EXPECT_EQ(box("block").size, (Rml::Vector2f{112, 52}));
+}
+
+TEST_F(LayoutTest, ATextFieldsCaretAndEditingKeysMoveByWholeClusters) {
+    show("<input type='text' id='field'/>", "input { width: 300px; height: 20px; tab-index: auto; }");
+    auto& field = dynamic_cast<Rml::ElementFormControlInput&>(by_id("field"));
+    ASSERT_TRUE(field.Focus());
+    Rml::Context& context = *document->GetContext();
+    const std::string accented = "e\xCC\x81";                // e and a combining acute accent: one cluster
+    const std::string syllable = "\xE0\xA4\x95\xE0\xA4\xBF"; // Devanagari ka and its vowel sign i
+    context.ProcessTextInput("a" + accented + syllable + "b");
+    context.ProcessKeyDown(Rml::Input::KI_LEFT, 0);
+    context.ProcessKeyDown(Rml::Input::KI_LEFT, 0);
+    EXPECT_EQ(field.GetCaretOffset(), 1 + accented.size()) << "before the syllable, not inside it";
+    context.ProcessKeyDown(Rml::Input::KI_BACK, 0);
+    EXPECT_EQ(field.GetValue(), "a" + syllable + "b") << "the accent goes with its letter";
+    context.ProcessKeyDown(Rml::Input::KI_DELETE, 0);
+    EXPECT_EQ(field.GetValue(), "ab");
+    // A caret put inside a cluster stands at its start.
+    field.SetValue("x" + accented);
+    field.SetCaretOffset(2);
+    EXPECT_EQ(field.GetCaretOffset(), 1u);
 }
 
 TEST_F(LayoutTest, LetterSpacingWidensTextAndTheBoxesFittedToIt) {
@@ -407,6 +430,22 @@ TEST_F(LayoutTest, ScrollbarsNeverScrollThemselves) {
     EXPECT_EQ(bar->GetVerticalScrollbar(), nullptr);
     for (int i = 0; i < bar->GetNumChildren(); ++i)
         EXPECT_EQ(bar->GetChild(i)->GetVerticalScrollbar(), nullptr) << bar->GetChild(i)->GetTagName();
+}
+
+TEST_F(LayoutTest, RightToLeftLinesStartOnTheRightAndEndInAnEllipsisOnTheLeft) {
+    const String hello = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";         // marhaba
+    const String world = "\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85"; // al-alam
+    show("<p id='line'>" + hello + " " + world + "</p><p id='cut'>" + hello + " " + world + " " + hello +
+             "</p>",
+         "p { width: 300px; } #cut { width: 70px; white-space: nowrap; overflow: hidden; text-overflow: "
+         "ellipsis; }");
+    const Rml::TextRun& line = text_of("line").runs.at(0);
+    EXPECT_EQ(line.text, world + " " + hello);
+    EXPECT_FLOAT_EQ(line.position.x + line.width, 300) << "the line starts on the right";
+    const Rml::TextRun& cut = text_of("cut").runs.at(0);
+    EXPECT_EQ(cut.text.substr(0, 3), "\xE2\x80\xA6");
+    EXPECT_TRUE(cut.text.ends_with(hello)) << "the first word stays, on the right";
+    EXPECT_LE(cut.width, 70);
 }
 
 TEST_F(LayoutTest, LinesBreakAtTheShapedWidthsOfTheirText) {

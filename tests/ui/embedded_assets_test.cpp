@@ -16,11 +16,16 @@ namespace {
 using quorvel_ui::asset;
 using quorvel_ui::embedded_assets;
 
-constexpr const char* fixed_order[] = {"ui/launcher.rml",           "ui/theme.rcss",
-                                       "ui/assets/hero.jpg",        "ui/assets/news-default.jpg",
-                                       "ui/assets/Arimo.ttf",       "ui/assets/Cinzel.ttf",
-                                       "ui/assets/Cinzel-OFL.txt",  "ui/assets/Arimo-LICENSE.txt",
-                                       "ui/THIRD-PARTY-NOTICES.txt"};
+constexpr const char* fixed_order[] = {"ui/launcher.rml",
+                                       "ui/theme.rcss",
+                                       "ui/assets/hero.jpg",
+                                       "ui/assets/news-default.jpg",
+                                       "ui/assets/Arimo.ttf",
+                                       "ui/assets/Cinzel.ttf",
+                                       "ui/assets/Cinzel-OFL.txt",
+                                       "ui/assets/Arimo-LICENSE.txt",
+                                       "ui/THIRD-PARTY-NOTICES.txt",
+                                       "ui/assets/Arimo-Bold.ttf"};
 
 // Where the build takes each embedded file from: the tree, except for the launcher document, which the build
 // may generate.
@@ -67,14 +72,15 @@ TEST(EmbeddedAssets, RowsKeepTheFixedOrderAndTheFilesVerbatimBytes) {
 TEST(EmbeddedAssets, PicturesFontsAndLicencesHaveTheirFormats) {
     EXPECT_EQ(baseline_jpeg_size(bytes(*asset("ui/assets/hero.jpg"))), std::pair(2000, 768));
     EXPECT_EQ(baseline_jpeg_size(bytes(*asset("ui/assets/news-default.jpg"))), std::pair(120, 120));
-    for (const char* font : {"ui/assets/Arimo.ttf", "ui/assets/Cinzel.ttf"})
+    for (const char* font : {"ui/assets/Arimo.ttf", "ui/assets/Cinzel.ttf", "ui/assets/Arimo-Bold.ttf"})
         EXPECT_EQ(bytes(*asset(font)).substr(0, 4), std::string_view("\0\1\0\0", 4)) << font;
     EXPECT_EQ(bytes(*asset("ui/assets/Arimo-LICENSE.txt")).substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_NE(bytes(*asset("ui/assets/Cinzel-OFL.txt")).find("SIL OPEN FONT LICENSE Version 1.1"),
               std::string_view::npos);
     const std::string_view notices = bytes(*asset("ui/THIRD-PARTY-NOTICES.txt"));
-    for (const char* name : {"SDL 2", "FreeType", "stb_image", "nlohmann/json", "libcurl", "OpenSSL",
-                             "libplist", "Arimo Regular", "Cinzel Regular"})
+    for (const char* name :
+         {"SDL 2", "FreeType", "stb_image", "nlohmann/json", "libcurl", "OpenSSL", "libplist", "HarfBuzz",
+          "fontconfig", "Arimo Regular", "Arimo Bold", "Cinzel Regular"})
         EXPECT_NE(notices.find(name), std::string_view::npos) << name;
 }
 

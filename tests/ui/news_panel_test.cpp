@@ -18,6 +18,7 @@ NewsItem article(std::int64_t id, std::wstring title, std::int64_t comments = 2,
             .url = L"https://tessaryn.example/news/" + std::to_wstring(id),
             .author = L"Quorvel Team",
             .content = std::move(content),
+            .content_emphasis = {},
             .image = {},
             .comments = comments};
 }
@@ -46,6 +47,20 @@ TEST(ArticleMarkup, IsTheSixFragmentsWithEveryTextEscaped) {
         "</div>"
         "<div class=\"article-body\" id=\"news-body-17\" style=\"display:none;\">First &quot;line&quot;<br/>"
         "Second line</div></div>");
+}
+
+TEST(ArticleMarkup, SetsTheBodysEmphasisInBoldAndItalicElements) {
+    NewsItem item = article(1, L"T", 1, L"a <b> both\nitalic end");
+    item.content_emphasis = {{2, 3, true, false}, {6, 4, true, true}, {11, 6, false, true}};
+    const std::string markup = quorvel_ui::article_markup(0, item);
+    const std::string body = markup.substr(markup.find("style=\"display:none;\">"));
+    EXPECT_EQ(
+        body,
+        "style=\"display:none;\">a <b>&lt;b&gt;</b> <b><i>both</i></b><br/><i>italic</i> end</div></div>");
+    // Stretches that do not fit the text are left out; the text stays whole.
+    item.content_emphasis = {{2, 3, true, false}, {3, 1, true, false}, {20, 5, false, true}};
+    EXPECT_NE(quorvel_ui::article_markup(0, item).find("a <b>&lt;b&gt;</b> both<br/>italic end"),
+              std::string::npos);
 }
 
 TEST(ArticleIndex, ReadsOnlyTheDecimalIndexThePanelWrites) {

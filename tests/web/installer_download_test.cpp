@@ -29,7 +29,6 @@ constexpr const char* unsafe_address =
     "Installer download must use a direct HTTPS address without credentials.";
 constexpr const char* unsafe_redirect = "The installer download redirected to an unsafe address.";
 constexpr const char* unavailable = "The installer download is unavailable. Please try again later.";
-constexpr const char* interrupted = "The download was interrupted. Select Retry to try again.";
 constexpr const char* failed_check =
     "The installer failed its integrity check. Select Retry to download a fresh copy.";
 
@@ -167,7 +166,8 @@ TEST_F(DownloadTest, FollowsFiveRedirectsAndRefusesTheSixth) {
     EXPECT_EQ(server.requests().size(), 6u);
 
     std::filesystem::remove(destination);
-    EXPECT_EQ(download_failure(server.url("/hop/6"), body, body.size()), unsafe_redirect);
+    EXPECT_EQ(download_failure(server.url("/hop/6"), body, body.size()),
+              "The installer download was redirected too many times. Please try again later.");
     EXPECT_EQ(server.requests().size(), 12u);
     EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 }
@@ -207,7 +207,8 @@ TEST_F(DownloadTest, AcceptsOnlyStatus200) {
     TlsTestServer server([&](const HttpRequest&, HttpConnection& connection) {
         connection.write(http_response(status, status == 204 ? "" : body));
     });
-    for (int refused : {204, 206, 301, 302, 404, 500}) {
+    // A server error is tried again (tests/web/download_retry_test.cpp); these are final at once.
+    for (int refused : {204, 206, 301, 302, 403, 404}) {
         SCOPED_TRACE(refused);
         status = refused;
         EXPECT_EQ(download_failure(server.url("/pkg"), body, body.size()), unavailable);
@@ -238,30 +239,9 @@ TEST_F(DownloadTest, JudgesTheBodyAgainstTheExpectedSizeAndDigest) {
     EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
 }
 
-TEST_F(DownloadTest, ABrokenTransferLeavesNothingBehind) {
+TEST_F(DownloadTest, AFolderThatDoesNotExistCannotHoldTheDownload) {
     const std::string body = quorvel_test::patterned_bytes(64 * 1024);
-    TlsTestServer dropping([&](const HttpRequest&, HttpConnection& connection) {
-        const std::string response = http_response(200, body);
-        connection.write(std::string_view(response).substr(0, response.size() - body.size() / 2));
-        connection.drop();
-    });
-    EXPECT_EQ(download_failure(dropping.url("/pkg"), body, body.size()), interrupted);
-    EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
-
-    // A server the client must not believe: signed by an authority it does not trust, or by the trusted one
-    // for another host. No request reaches it.
-    for (const auto* certificates :
-         {&quorvel_test::TestCertificates::untrusted(), &quorvel_test::TestCertificates::for_another_host()}) {
-        TlsTestServer impostor(
-            [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); },
-            *certificates);
-        EXPECT_EQ(download_failure(impostor.url("/pkg"), body, body.size()), interrupted);
-        EXPECT_GE(impostor.connections(), 1u);
-        EXPECT_TRUE(impostor.requests().empty()) << certificates->certificate_file;
-        EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
-    }
-
-    // The temporary file lives beside the destination; a folder that does not exist cannot hold it.
+    // The partial file lives beside the destination.
     TlsTestServer whole(
         [&](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, body)); });
     EXPECT_EQ(message_of([&] {
@@ -352,7 +332,9 @@ TEST_F(DownloadTest, PublishesCumulativeProgressThenTheCheck) {
         EXPECT_EQ(status->detail, L"Downloading the Tessaryn installer...");
         EXPECT_EQ(status->space, L"0.0 MB of 0.1 MB");
         connection.write(body.substr(1));
-        EXPECT_TRUE(await_progress(window, 100));
+        ASSERT_TRUE(await_progress(window, 100));
+        EXPECT_EQ(pending_status(window)->space, L"0.1 MB of 0.1 MB")
+            << "the line reaches the whole with the bar";
     });
     download(server.url("/pkg"), quorvel_test::sha256_hex(body), body.size(), destination, &window);
 

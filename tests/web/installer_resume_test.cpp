@@ -54,13 +54,18 @@ protected:
         });
     }
 
-    // One attempt that receives `file` up to `cut` body bytes before the connection drops.
+    // One run that receives `file` up to `cut` body bytes and is then stopped, as a closed window stops it.
     void interrupt_after(const ServedFile& file, std::size_t cut) {
-        behaviour = [file, cut](const HttpRequest& request, HttpConnection& connection) {
+        std::atomic<bool> stop{false};
+        behaviour = [&, file, cut](const HttpRequest& request, HttpConnection& connection) {
             connection.write(head_and(file_response(request, file), cut));
+            std::error_code error;
+            while (std::filesystem::file_size(quorvel_ui::download_files(destination).partial, error) != cut)
+                std::this_thread::yield();
+            stop = true;
             connection.drop();
         };
-        EXPECT_EQ(attempt(), interrupted);
+        EXPECT_EQ(attempt({[&] { return stop.load(); }, {}}), interrupted);
         // The handler may still be returning when the client sees the cut; the caller changes `behaviour`.
         server.wait_until_idle();
     }
@@ -80,7 +85,7 @@ TEST_F(ResumeTest, ContinuesOnlyWhatTheServerConfirms) {
         ServedFile interrupted;
         // The next attempt's answer; `ranged` tells whether its request asked for a range.
         std::function<std::string(const HttpRequest&)> answer;
-        std::string if_range; // what the next attempt's first request sends; empty: no Range either
+        std::string if_range; // what the next attempt's first request sends beside Range; empty: nothing
         std::size_t requests;
         std::string outcome;
     } cases[] = {
@@ -182,13 +187,8 @@ TEST_F(ResumeTest, ContinuesOnlyWhatTheServerConfirms) {
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         interrupt_after(item.interrupted, half);
-        if (item.if_range.empty()) {
-            EXPECT_TRUE(entries().empty());
-        } else {
-            EXPECT_EQ(entries(),
-                      (std::vector<std::string>{".Tessaryn.pkg.part", ".Tessaryn.pkg.resume-info"}));
-            EXPECT_EQ(std::filesystem::file_size(folder.path() / ".Tessaryn.pkg.part"), half);
-        }
+        EXPECT_EQ(entries(), (std::vector<std::string>{".Tessaryn.pkg.part", ".Tessaryn.pkg.resume-info"}));
+        EXPECT_EQ(std::filesystem::file_size(folder.path() / ".Tessaryn.pkg.part"), half);
 
         const auto before = server.requests().size();
         behaviour = [&](const HttpRequest& request, HttpConnection& connection) {
@@ -201,12 +201,11 @@ TEST_F(ResumeTest, ContinuesOnlyWhatTheServerConfirms) {
         const auto requests = server.requests();
         ASSERT_EQ(requests.size() - before, item.requests);
         const auto& next = requests[before];
-        if (item.if_range.empty()) {
-            EXPECT_EQ(next.headers.count("range"), 0u);
-        } else {
-            EXPECT_EQ(next.headers.at("range"), "bytes=" + std::to_string(half) + "-");
+        EXPECT_EQ(next.headers.at("range"), "bytes=" + std::to_string(half) + "-");
+        if (item.if_range.empty())
+            EXPECT_EQ(next.headers.count("if-range"), 0u);
+        else
             EXPECT_EQ(next.headers.at("if-range"), item.if_range);
-        }
         for (std::size_t i = before + 1; i < requests.size(); ++i)
             EXPECT_EQ(requests[i].headers.count("range"), 0u) << "a fresh request after a refused range";
         if (item.outcome == no_failure) {
@@ -274,7 +273,7 @@ TEST_F(ResumeTest, AWholePartialFileIsCheckedAndMovedWithoutNetwork) {
     }
 }
 
-TEST_F(ResumeTest, ASlowButLiveTransferCompletesAndASilentOneEnds) {
+TEST_F(ResumeTest, ASlowButLiveTransferCompletesAndASilentOneIsLeft) {
     // A minute of silence scaled to three seconds; a byte every two seconds is slow, never silent.
     quorvel_ui::test_seam::settings().time_scale = 0.05;
     body = "abc";
@@ -291,14 +290,22 @@ TEST_F(ResumeTest, ASlowButLiveTransferCompletesAndASilentOneEnds) {
     EXPECT_EQ(quorvel_test::read_file(destination), body);
     std::filesystem::remove(destination);
 
+    // A silent server is left after the idle limit, and the next request continues what came.
     behaviour = [&](const HttpRequest& request, HttpConnection& connection) {
+        if (request.headers.count("range")) {
+            connection.write(file_response(request, {body, "\"v1\""}));
+            return;
+        }
         connection.write(head_and(file_response(request, {body, "\"v1\""}), 1));
         connection.wait_for_stop(std::chrono::seconds(10));
     };
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(attempt(), interrupted);
+    EXPECT_EQ(attempt(), no_failure);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
-    EXPECT_EQ(std::filesystem::file_size(folder.path() / ".Tessaryn.pkg.part"), 1u);
+    const auto requests = server.requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests.back().headers.at("range"), "bytes=1-");
+    EXPECT_EQ(quorvel_test::read_file(destination), body);
 }
 
 TEST_F(ResumeTest, LongNamesAndOldLeftovers) {

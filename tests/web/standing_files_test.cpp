@@ -15,6 +15,7 @@
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -95,7 +96,7 @@ protected:
 };
 
 TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
-    const bool other_users = quorvel_test::can_play_other_user();
+    const bool root = quorvel_test::can_play_other_user();
     const struct Case {
         const char* name;
         std::function<void(const fs::path& folder, const fs::path& destination)> prepare;
@@ -103,7 +104,7 @@ TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
         const char* message;
         // What must hold afterwards besides the outcome; on success the destination is also checked.
         std::function<void(const fs::path& folder, const fs::path& destination)> check;
-        bool as_other_user = false; // another user's file, made through chown
+        bool as_root = false; // made through chown or mknod
     } cases[] = {
         {"the user's files named like old leftovers",
          [](const fs::path& f, const fs::path&) {
@@ -133,6 +134,16 @@ TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
          }},
         {"a socket", [](const fs::path&, const fs::path& d) { make_socket(d); }, 200, cannot_replace,
          [](const fs::path&, const fs::path& d) { EXPECT_TRUE(fs::is_socket(fs::symlink_status(d))); }},
+        {"a device like /dev/null",
+         [](const fs::path&, const fs::path& d) {
+             ASSERT_EQ(::mknod(d.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+         },
+         200, cannot_replace,
+         [](const fs::path& f, const fs::path& d) {
+             EXPECT_TRUE(fs::is_character_file(fs::symlink_status(d)));
+             EXPECT_EQ(folder_entries(f), std::vector<std::string>{"Tessaryn.pkg"});
+         },
+         true},
         {"a symbolic link to the right file",
          [&](const fs::path& f, const fs::path& d) {
              write_file(f / "notes", body);
@@ -184,7 +195,7 @@ TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
     int row = 0;
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
-        if (item.as_other_user && !other_users)
+        if (item.as_root && !root)
             continue;
         const fs::path place = folder.path() / std::to_string(++row);
         fs::create_directory(place);

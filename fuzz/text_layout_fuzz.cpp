@@ -1,0 +1,92 @@
+// Fuzzes how article text is set: the bytes cleaned as an article body (emphasis kept), then laid out in a
+// narrow column and a one-line title with the launcher's fonts and the system's faces for what they lack,
+// which runs line breaking, the bidirectional algorithm, face fallback and shaping over any script. Pairs
+// with rml/core/LayoutInline.cpp, LineBreaker.cpp, Bidi.cpp and FontEngine.cpp.
+#include "content/article_text.h"
+#include "fuzz/engine_fuzz.h"
+#include "rml/core/Context.h"
+#include "rml/core/Core.h"
+#include "rml/core/ElementDocument.h"
+#include "tests/rml/disk_files.h"
+#include "ui/utf8.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct Engine {
+    rml_test::DiskFiles files;
+    engine_fuzz::SetClock clock;
+    Rml::Context* context = nullptr;
+    Rml::ElementDocument* document = nullptr;
+
+    static Engine& get() {
+        static Engine engine;
+        return engine;
+    }
+
+private:
+    Engine() {
+        Rml::SetFileInterface(&files);
+        Rml::SetSystemInterface(&clock);
+        Rml::Initialise();
+        Rml::LoadFontFace("ui/assets/Arimo.ttf");
+        Rml::LoadFontFace("ui/assets/Cinzel.ttf");
+        Rml::LoadFontFace("ui/assets/Arimo-Bold.ttf");
+        context = Rml::CreateContext("fuzz", {800, 600});
+        document = context->LoadDocumentFromMemory(
+            "<rml><head><style>body { display: block; font-family: Arimo; font-size: 13px; } "
+            "div { display: block; width: 180px; word-break: break-word; line-height: 1.45; } "
+            "#title { white-space: nowrap; overflow: hidden; text-overflow: ellipsis; font-family: Cinzel; } "
+            "b { font-weight: bold; } i { font-style: italic; }</style></head>"
+            "<body><div id='title'/><div id='body'/></body></rml>",
+            "ui/fuzz.rml");
+        document->Show();
+    }
+};
+
+std::string escaped(const std::wstring& text, std::size_t from, std::size_t to) {
+    std::string out;
+    for (const char c : quorvel_ui::to_utf8(std::wstring_view(text).substr(from, to - from))) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '\n')
+            out += "<br/>";
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Engine& engine = Engine::get();
+    quorvel_ui::ArticleText article;
+    try {
+        article = quorvel_ui::clean_article(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const std::range_error&) {
+        return 0; // not UTF-8: the feed drops such an article
+    }
+    std::string markup;
+    std::size_t at = 0;
+    for (const quorvel_ui::TextEmphasis& stretch : article.emphasis) {
+        markup += escaped(article.text, at, stretch.start);
+        markup += stretch.bold ? "<b>" : "<i>";
+        markup += escaped(article.text, stretch.start, stretch.start + stretch.length);
+        markup += stretch.bold ? "</b>" : "</i>";
+        at = stretch.start + stretch.length;
+    }
+    markup += escaped(article.text, at, article.text.size());
+    engine.document->GetElementById("body")->SetInnerRML(markup);
+    engine.document->GetElementById("title")->SetInnerRML(markup);
+    engine.context->Update();
+    return 0;
+}

@@ -1,0 +1,337 @@
+// Tests of a download that mends itself (web/installer_download.h, web/retry_schedule.h) against real HTTPS
+// servers on loopback: failures that continuing mends are tried again in the same run, a spent budget ends
+// with its cause's message, a continuation no validator vouched for gets one fresh start when the digest
+// disagrees, mirrors take over from a failing host, the causes that retrying cannot mend say what is wrong,
+// and a full disk says how much is needed.
+#include "web/installer_download.h"
+
+#include "tests/support/time_bounds.h"
+#include "tests/web/web_test_support.h"
+#include "web/partial_download.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace quorvel_bootstrap {
+namespace {
+
+using quorvel_test::file_response;
+using quorvel_test::http_response;
+using quorvel_test::HttpConnection;
+using quorvel_test::HttpRequest;
+using quorvel_test::message_of;
+using quorvel_test::ServedFile;
+using quorvel_test::TlsTestServer;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* no_failure = "(no failure)";
+constexpr const char* interrupted = "The download was interrupted. Select Retry to try again.";
+constexpr const char* unavailable = "The installer download is unavailable. Please try again later.";
+constexpr const char* failed_check =
+    "The installer failed its integrity check. Select Retry to download a fresh copy.";
+constexpr const char* untrusted =
+    "The installer host's certificate could not be verified. Check that your computer's date and time are "
+    "right, or open a web page to sign in to your network, then select Retry.";
+
+// The head of `response` and its first `count` body bytes.
+std::string_view head_and(const std::string& response, std::size_t count) {
+    return std::string_view(response).substr(0, response.find("\r\n\r\n") + 4 + count);
+}
+
+// Serves each request by its number in the server's life, from 0.
+using Behaviour = std::function<void(const HttpRequest&, HttpConnection&, std::size_t)>;
+
+class RetryTest : public ::testing::Test {
+protected:
+    quorvel_test::TemporaryFolder folder;
+    quorvel_test::SeamSettings seam;
+    std::filesystem::path destination = folder.path() / "Tessaryn.pkg";
+    std::string body = quorvel_test::patterned_bytes(256 * 1024 + 7);
+    std::size_t half = body.size() / 2;
+    Behaviour behaviour;
+    std::atomic<std::size_t> served{0};
+    TlsTestServer server{[this](const HttpRequest& request, HttpConnection& connection) {
+        behaviour(request, connection, served++);
+    }};
+
+    std::string attempt(const std::string& address, const std::string& expected,
+                        const std::vector<std::string>& mirrors = {}) {
+        return message_of([&] {
+            download(address, quorvel_test::sha256_hex(expected), expected.size(), destination, nullptr, {},
+                     mirrors);
+        });
+    }
+
+    std::vector<std::string> entries() const { return quorvel_test::folder_entries(folder.path()); }
+};
+
+TEST_F(RetryTest, AFailureThatContinuingMendsIsTriedAgainInTheSameRun) {
+    const ServedFile tagged{body, "\"v1\""};
+    const ServedFile bare{body};
+    const auto dropped_once = [&](const ServedFile& file) -> Behaviour {
+        return [&, file](const HttpRequest& request, HttpConnection& connection, std::size_t number) {
+            if (number == 0) {
+                connection.write(head_and(file_response(request, file), half));
+                connection.drop();
+            } else {
+                connection.write(file_response(request, file));
+            }
+        };
+    };
+    const auto busy_first = [&](std::size_t times, int status, std::vector<std::string> lines) -> Behaviour {
+        return [&, times, status, lines](const HttpRequest& request, HttpConnection& connection,
+                                         std::size_t number) {
+            connection.write(number < times ? http_response(status, "busy", lines) : file_response(request, tagged));
+        };
+    };
+    const struct Case {
+        const char* name;
+        Behaviour behaviour;
+        std::size_t requests;
+        // What the last request sends: a Range from this byte (none when npos) and this If-Range (none when
+        // empty).
+        std::size_t range_from;
+        std::string if_range;
+        std::chrono::milliseconds at_least;
+    } cases[] = {
+        {"a drop half-way", dropped_once(tagged), 2, half, "\"v1\"", {}},
+        {"a drop half-way without validators", dropped_once(bare), 2, half, "", {}},
+        {"503 with Retry-After: 1, twice", busy_first(2, 503, {"Retry-After: 1"}), 3, std::string::npos, "",
+         std::chrono::milliseconds(2000)},
+        {"429", busy_first(1, 429, {}), 2, std::string::npos, "", {}},
+        {"500", busy_first(1, 500, {}), 2, std::string::npos, "", {}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        served = 0;
+        behaviour = item.behaviour;
+        const auto before = server.requests().size();
+        const auto start = Clock::now();
+        EXPECT_EQ(attempt(server.url("/pkg"), body), no_failure);
+        EXPECT_GE(Clock::now() - start, item.at_least);
+        EXPECT_EQ(quorvel_test::read_file(destination), body);
+        EXPECT_EQ(entries(), std::vector<std::string>{"Tessaryn.pkg"});
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size() - before, item.requests);
+        const auto& last = requests.back();
+        if (item.range_from == std::string::npos) {
+            EXPECT_EQ(last.headers.count("range"), 0u);
+        } else {
+            // The bytes served add up to the file once: the rest, not a second copy.
+            EXPECT_EQ(last.headers.at("range"), "bytes=" + std::to_string(item.range_from) + "-");
+            const auto if_range = last.headers.find("if-range");
+            EXPECT_EQ(if_range == last.headers.end() ? "" : if_range->second, item.if_range);
+        }
+        server.wait_until_idle();
+        std::filesystem::remove(destination);
+    }
+}
+
+TEST_F(RetryTest, ASpentBudgetEndsWithTheMessageOfItsCause) {
+    // The 30 s budget of a run without any byte scaled to 0.3 s.
+    quorvel_ui::test_seam::settings().time_scale = 0.01;
+    std::string nobody_listens;
+    {
+        TlsTestServer gone([](const HttpRequest&, HttpConnection&) {});
+        nobody_listens = gone.url("/pkg");
+    }
+    const struct Case {
+        const char* name;
+        std::string address;
+        Behaviour behaviour;
+        const char* message;
+        bool retried;
+    } cases[] = {
+        {"a server that stays busy", server.url("/pkg"),
+         [](const HttpRequest&, HttpConnection& connection, std::size_t) {
+             connection.write(http_response(503, "busy"));
+         },
+         unavailable, true},
+        {"no connection", nobody_listens, {}, interrupted, true},
+        {"a file that is not there", server.url("/pkg"),
+         [](const HttpRequest&, HttpConnection& connection, std::size_t) {
+             connection.write(http_response(404, "no"));
+         },
+         unavailable, false},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        served = 0;
+        behaviour = item.behaviour;
+        const auto start = Clock::now();
+        EXPECT_EQ(attempt(item.address, body), item.message);
+        const auto took = Clock::now() - start;
+        if (item.retried) {
+            EXPECT_GE(took, std::chrono::milliseconds(300));
+            EXPECT_LT(took, quorvel_test::scaled(std::chrono::seconds(3)));
+        } else {
+            EXPECT_EQ(served.load(), 1u);
+        }
+        EXPECT_TRUE(entries().empty());
+    }
+}
+
+TEST_F(RetryTest, AContinuationWithoutValidatorsThatFailsTheDigestStartsOnceMoreFromZero) {
+    // The first request gets half of an older file; every later one the current file, without validators.
+    std::string older = body;
+    older[10] ^= 1;
+    const std::string unknown = quorvel_test::patterned_bytes(body.size() + 1).substr(1);
+    behaviour = [&](const HttpRequest& request, HttpConnection& connection, std::size_t number) {
+        if (number == 0) {
+            connection.write(head_and(file_response(request, {older}), half));
+            connection.drop();
+        } else {
+            connection.write(file_response(request, {body}));
+        }
+    };
+    const struct Case {
+        const char* name;
+        const std::string& expected;
+        const char* outcome;
+    } cases[] = {
+        {"the digest names the current file", body, no_failure},
+        {"the digest names neither", unknown, failed_check},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        served = 0;
+        const auto before = server.requests().size();
+        EXPECT_EQ(attempt(server.url("/pkg"), item.expected), item.outcome);
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size() - before, 3u) << "the drop, the rest, one fresh start";
+        EXPECT_EQ(requests[before + 1].headers.at("range"), "bytes=" + std::to_string(half) + "-");
+        EXPECT_EQ(requests[before + 2].headers.count("range"), 0u);
+        if (item.outcome == no_failure) {
+            EXPECT_EQ(quorvel_test::read_file(destination), body);
+            EXPECT_EQ(entries(), std::vector<std::string>{"Tessaryn.pkg"});
+        } else {
+            EXPECT_TRUE(entries().empty());
+        }
+        server.wait_until_idle();
+        std::filesystem::remove(destination);
+    }
+}
+
+TEST_F(RetryTest, AMirrorTakesOverWhereAHostFailsAndContinuesItsPartialFile) {
+    // A minute of silence scaled to 1.2 s.
+    quorvel_ui::test_seam::settings().time_scale = 0.02;
+    TlsTestServer mirror([&](const HttpRequest& request, HttpConnection& connection) {
+        connection.write(file_response(request, {body, "\"m1\""}));
+    });
+    std::string nobody_listens;
+    {
+        TlsTestServer gone([](const HttpRequest&, HttpConnection&) {});
+        nobody_listens = gone.url("/pkg");
+    }
+    const struct Case {
+        const char* name;
+        std::string primary;
+        Behaviour behaviour;
+        // Where the mirror's request starts (npos: no Range).
+        std::size_t range_from;
+    } cases[] = {
+        {"the primary refuses connections", nobody_listens, {}, std::string::npos},
+        {"the primary answers 503", server.url("/pkg"),
+         [](const HttpRequest&, HttpConnection& connection, std::size_t) {
+             connection.write(http_response(503, "busy"));
+         },
+         std::string::npos},
+        {"the primary has no such file", server.url("/pkg"),
+         [](const HttpRequest&, HttpConnection& connection, std::size_t) {
+             connection.write(http_response(404, "no"));
+         },
+         std::string::npos},
+        {"the primary stalls half-way", server.url("/pkg"),
+         [&](const HttpRequest& request, HttpConnection& connection, std::size_t) {
+             connection.write(head_and(file_response(request, {body, "\"p1\""}), half));
+             connection.wait_for_stop(std::chrono::seconds(20));
+         },
+         half},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        behaviour = item.behaviour;
+        const auto before = mirror.requests().size();
+        EXPECT_EQ(attempt(item.primary, body, {mirror.url("/mirrored/pkg")}), no_failure);
+        EXPECT_EQ(quorvel_test::read_file(destination), body);
+        EXPECT_EQ(entries(), std::vector<std::string>{"Tessaryn.pkg"});
+        const auto requests = mirror.requests();
+        ASSERT_EQ(requests.size() - before, 1u);
+        EXPECT_EQ(requests.back().target, "/mirrored/pkg");
+        if (item.range_from == std::string::npos) {
+            EXPECT_EQ(requests.back().headers.count("range"), 0u);
+        } else {
+            // The validator belongs to the primary: the mirror is asked for the rest with Range alone.
+            EXPECT_EQ(requests.back().headers.at("range"), "bytes=" + std::to_string(item.range_from) + "-");
+            EXPECT_EQ(requests.back().headers.count("if-range"), 0u);
+        }
+        std::filesystem::remove(destination);
+    }
+}
+
+TEST_F(RetryTest, CausesThatRetryingCannotMendSayWhatIsWrong) {
+    // A server the client must not believe, at once and without a request: signed by an authority it does
+    // not trust (as a network's sign-in page answers for every host), or by the trusted one for another host.
+    for (const auto* certificates :
+         {&quorvel_test::TestCertificates::untrusted(), &quorvel_test::TestCertificates::for_another_host()}) {
+        SCOPED_TRACE(certificates->certificate_file);
+        TlsTestServer impostor(
+            [](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, "x")); },
+            *certificates);
+        const auto start = Clock::now();
+        EXPECT_EQ(attempt(impostor.url("/pkg"), body), untrusted);
+        EXPECT_LT(Clock::now() - start, quorvel_test::scaled(std::chrono::seconds(1)));
+        EXPECT_EQ(impostor.connections(), 1u);
+        EXPECT_TRUE(impostor.requests().empty());
+        EXPECT_TRUE(entries().empty());
+    }
+}
+
+// A small file system of its own; only root may mount one.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::filesystem::path& where, std::size_t bytes) : where(where) {
+        std::filesystem::create_directory(where);
+        mounted = ::geteuid() == 0 &&
+                  ::mount("tessaryn-test", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                          ("size=" + std::to_string(bytes)).c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted)
+            ::umount2(where.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool mounted = false;
+
+private:
+    std::filesystem::path where;
+};
+
+TEST_F(RetryTest, AFullDiskSaysHowMuchTheDownloadNeedsAndKeepsThePartialFile) {
+    SmallFileSystem small(folder.path() / "small", 1024 * 1024);
+    if (!small.mounted)
+        GTEST_SKIP() << "mounting a file system needs root";
+    destination = folder.path() / "small" / "Tessaryn.pkg";
+    const std::string digest(64, 'a');
+    const std::uint64_t size = 300 * 1000 * 1000;
+    const auto files = quorvel_ui::download_files(destination);
+    const std::string kept(100 * 1000, 'k');
+    quorvel_test::write_file(files.partial, kept);
+    quorvel_test::write_file(files.record, "Tessaryn installer download 1\n" + server.url("/pkg") + "\n" +
+                                               digest + "\n" + std::to_string(size) + "\n\"v1\"\n");
+    EXPECT_EQ(message_of([&] { download(server.url("/pkg"), digest, size, destination, nullptr); }),
+              "There is not enough disk space for the installer download, which needs 0.3 GB. Free up space, "
+              "then select Retry.");
+    EXPECT_EQ(quorvel_test::read_file(files.partial), kept);
+    EXPECT_TRUE(std::filesystem::exists(files.record));
+    EXPECT_EQ(server.connections(), 0u);
+}
+
+} // namespace
+} // namespace quorvel_bootstrap
