@@ -161,17 +161,20 @@ TEST_F(AccessibleWindow, TheTreeNamesWhatTheWindowShowsAndInstallsThroughTheButt
 }
 
 TEST_F(AccessibleWindow, AFailedDownloadCanBeReadAndRetried) {
-    serve({"--download-seconds", "1", "--drop-first-download"});
+    serve({"--download-seconds", "1"});
     const auto bootstrapper = start("bootstrap.plist");
     const Accessible frame = frame_titled(bootstrapper->id(), "Tessaryn - Begin your adventure");
+    // The installer host no longer has the package.
+    std::filesystem::remove(world / "downloads" / "Tessaryn-demo.pkg");
     ASSERT_TRUE(frame.find("push button", "INSTALL")->act());
 
     const Accessible failed = frame_titled(bootstrapper->id(), "Tessaryn - Unable to continue");
     EXPECT_EQ(label_starting(failed, "Unable to continue"), "Unable to continue");
-    EXPECT_EQ(label_starting(failed, "The download was interrupted"),
-              "The download was interrupted. Select Retry to try again.");
+    EXPECT_EQ(label_starting(failed, "The installer"),
+              "The installer download is unavailable. Please try again later.")
+        << heard();
     EXPECT_TRUE(announced("Unable to continue")) << heard();
-    EXPECT_TRUE(announced("The download was interrupted. Select Retry to try again."));
+    EXPECT_TRUE(announced("The installer download is unavailable. Please try again later."));
 
     const auto retry = failed.find("push button", "RETRY");
     ASSERT_TRUE(retry);

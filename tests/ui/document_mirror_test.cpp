@@ -105,15 +105,12 @@ TEST_F(MirrorTest, TheFolderPanelAndTheNewsAppearOnlyWhenShown) {
     // The teaser's heading reads as drawn, a line break where the markup breaks the line.
     EXPECT_TRUE(named(mirrored(), AccessibleRole::Heading, "Choose your path.\nForge your legacy."));
     const auto item = [](std::int64_t id, std::wstring title, std::wstring excerpt) {
-        return quorvel_ui::NewsItem{.id = id,
-                                    .title = std::move(title),
-                                    .excerpt = std::move(excerpt),
-                                    .date = L"22 Dec 2026",
-                                    .url = L"https://tessaryn.example/news/" + std::to_wstring(id),
-                                    .author = L"Quorvel Team",
-                                    .content = L"Body",
-                                    .image = {},
-                                    .comments = 2};
+        quorvel_ui::NewsItem article;
+        article.id = id;
+        article.title = std::move(title);
+        article.excerpt = std::move(excerpt);
+        article.url = L"https://tessaryn.example/news/" + std::to_wstring(id);
+        return article;
     };
     impl.show_news({item(1, L"Dragons & knights", L"Summary  of\tthe first"), item(2, L"Second", L"More")});
     all = mirrored();
