@@ -9,7 +9,9 @@ struct SDL_Window;
 namespace quorvel_ui {
 
 // The desktop's scale for `window` (1 at 96 dpi), kept within 0.75 to 4, asked of the window's display
-// connection; for a null window, of the display SDL's video driver uses. None when the desktop sets none.
+// connection; for a null window, of the display SDL's video driver uses. None when the desktop sets none; 1
+// where window coordinates are already the desktop's scaled pixels (Wayland), whose output scale shows in the
+// pixel density.
 std::optional<float> desktop_scale(SDL_Window* window);
 
 } // namespace quorvel_ui

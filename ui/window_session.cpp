@@ -4,6 +4,7 @@
 #include "ui/window_impl.h"
 
 #include "platform/window_services.h"
+#include "platform/window_system.h"
 #include "rml/backends/RenderInterface_GL3.h"
 #include "rml/backends/SystemInterface_SDL.h"
 #include "rml/core/Context.h"
@@ -14,6 +15,7 @@
 #include "ui/files.h"
 #include "ui/main_thread_tasks.h"
 #include "ui/renderer.h"
+#include "ui/window_icon.h"
 
 #include <SDL.h>
 
@@ -146,7 +148,7 @@ std::int32_t Window::Impl::run(Handler given) {
     // A terminal's signals end the program as its entry point decides, not as a close request.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const bool any_display = leave_out_unseen_drivers();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (start_window_system() != 0) {
         if (any_display)
             throw std::runtime_error(no_display_message);
         fail_with_sdl_error();
@@ -156,12 +158,12 @@ std::int32_t Window::Impl::run(Handler given) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 
     const float scale = start_scale();
-    window = SDL_CreateWindow(
-        "Tessaryn", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-        static_cast<int>(800 * scale), static_cast<int>(600 * scale),
-        SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window = create_window("Tessaryn", static_cast<int>(800 * scale), static_cast<int>(600 * scale),
+                           SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE |
+                               SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window)
         fail_with_sdl_error();
+    set_window_icon(window);
     SDL_SetWindowMinimumSize(window, static_cast<int>(720 * scale), static_cast<int>(560 * scale));
     if (SDL_SetWindowHitTest(window, sdl_hit_test, this) != 0)
         SDL_SetWindowBordered(window, SDL_TRUE);

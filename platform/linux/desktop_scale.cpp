@@ -1,5 +1,6 @@
 // The desktop's scale on X11: the Xft.dpi resource on the root window divided by 96, as GTK and Qt programs
-// read it, kept within 0.75 to 4; other video drivers (Wayland) have none here. Pairs with
+// read it, kept within 0.75 to 4. On Wayland window coordinates are the desktop's own logical pixels: the
+// output's scale is the drawable's pixel density alone, and the desktop adds none. Pairs with
 // platform/desktop_scale.h.
 #include "platform/desktop_scale.h"
 
@@ -44,6 +45,9 @@ std::optional<float> scale_on(Display* display) {
 } // namespace
 
 std::optional<float> desktop_scale(SDL_Window* window) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::string_view(driver) == "wayland")
+        return 1.0f;
     if (window) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -51,7 +55,6 @@ std::optional<float> desktop_scale(SDL_Window* window) {
             return std::nullopt;
         return scale_on(info.info.x11.display);
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::string_view(driver) != "x11")
         return std::nullopt;
     const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);

@@ -1,8 +1,8 @@
 // The native frame of the borderless launcher window on Linux; pairs with platform/window_services.h.
-// X11 gives a window no per-window transparency or shadow that SDL 2 can reach, and the window's OpenGL
-// visual has no alpha, so even a compositor would show its corners black: on X11 the window is shaped to its
-// rounded corners instead (the X Shape extension), and the desktop shows there. Elsewhere (Wayland) the
-// pixels outside the document's rounded body show its background.
+// The document draws the window's rounded body over transparent pixels. Where the desktop composites them
+// (Wayland; X11 under a compositing manager, for a window with a 32-bit visual, see window_system.cpp) the
+// corners show the desktop, antialiased like the body. Otherwise X11 shows them black: there the window is
+// shaped to its rounded corners instead (the X Shape extension), and the desktop shows there.
 #include "platform/window_services.h"
 
 #include <SDL.h>
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace quorvel_ui {
@@ -38,6 +39,16 @@ std::vector<XRectangle> rounded_rows(int width, int height, float radius) {
     return rows;
 }
 
+// True when the X server's compositing manager shows the window's alpha: the window has a 32-bit visual
+// and a manager owns the screen's compositing selection. A shape would cut the soft edge of its corners.
+bool composited(Display* display, ::Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.depth != 32)
+        return false;
+    const std::string manager = "_NET_WM_CM_S" + std::to_string(XScreenNumberOfScreen(attributes.screen));
+    return XGetSelectionOwner(display, XInternAtom(display, manager.c_str(), False)) != None;
+}
+
 } // namespace
 
 void decorate_window(SDL_Window*) {}
@@ -62,7 +73,7 @@ void round_window_frame(SDL_Window* window, float radius) {
     const float corner = radius * per_pixel;
     // A maximised or full-screen window fills its area edge to edge, corners and all.
     const bool filling = (SDL_GetWindowFlags(window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) != 0;
-    if (filling || !(corner >= 0.5f) || width <= 0 || height <= 0) {
+    if (filling || !(corner >= 0.5f) || width <= 0 || height <= 0 || composited(display, native)) {
         XShapeCombineMask(display, native, ShapeBounding, 0, 0, None, ShapeSet);
     } else {
         std::vector<XRectangle> rows = rounded_rows(width, height, corner);

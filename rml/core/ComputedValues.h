@@ -35,11 +35,16 @@ struct Length {
     friend bool operator==(const Length&, const Length&) = default;
 };
 
-// line-height: a bare number multiplies the font size; a length is used as it is.
+// line-height: `normal` (the initial value) takes the font's own line spacing, a bare number multiplies the
+// font size, a length is used as it is.
 struct LineHeight {
-    bool is_number = true;
-    float value = 1.2f;
-    float resolve(float font_size) const { return is_number ? value * font_size : value; }
+    enum class Kind : std::uint8_t { Normal, Number, Length };
+    Kind kind = Kind::Normal;
+    float value = 0;
+    // `normal` is the height of the font's normal line (FontMetrics::normal_line_height).
+    float resolve(float font_size, float normal) const {
+        return kind == Kind::Normal ? normal : kind == Kind::Number ? value * font_size : value;
+    }
     friend bool operator==(const LineHeight&, const LineHeight&) = default;
 };
 

@@ -308,10 +308,15 @@ bool Context::set_focus(Element* element) {
     element->SetPseudoClass(PseudoClass::Focus, true);
     if (auto* field = text_field(element)) {
         field->SetCaretOffset(field->GetValue().size());
-        if (SystemInterface* system = GetSystemInterface())
+        if (SystemInterface* system = GetSystemInterface()) {
+            const ComputedValues& values = element->GetComputedValues();
+            FontEngine& fonts = GetFontEngine();
+            const FontMetrics& metrics = fonts.GetMetrics(
+                fonts.GetFontFaceHandle(values.font_family, values.font_weight, values.font_size));
             system->ActivateKeyboard(
                 element->GetLayoutBox().content_position(),
-                element->GetComputedValues().line_height.resolve(element->GetComputedValues().font_size));
+                values.line_height.resolve(values.font_size, metrics.normal_line_height()));
+        }
     }
     element->DispatchEvent("focus");
     return true;

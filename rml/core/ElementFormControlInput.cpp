@@ -241,7 +241,8 @@ void ElementFormControlInput::RenderCaret(RenderInterface& render, bool visible)
     const Context* context = GetContext();
     const float ratio = context ? context->GetDensityIndependentPixelRatio() : 1;
     // One dp wide, whole pixels; as tall as the font's ascent and descent, where the line puts them.
-    const Vector2f size{std::max(1.0f, std::round(ratio)), std::round(metrics.ascent + metrics.descent)};
+    const Vector2f size{std::max(1.0f, std::round(ratio)),
+                        std::round(metrics.ascent) + std::round(metrics.descent)};
     if (caret_geometry && (caret_render != &render || size != caret_size || values.colour != caret_colour)) {
         caret_render->ReleaseGeometry(caret_geometry);
         caret_geometry = 0;
@@ -263,9 +264,9 @@ void ElementFormControlInput::RenderCaret(RenderInterface& render, bool visible)
 
     const Vector2f content = box.content_position();
     const Vector2f content_size = box.content_size();
-    const float line_height = values.line_height.resolve(values.font_size);
+    const float line_height = values.line_height.resolve(values.font_size, metrics.normal_line_height());
     const float x = content.x + caret_x(fonts, std::min(caret, GetValue().size())) - scroll;
-    const float y = content.y + (line_height - metrics.ascent - metrics.descent) / 2;
+    const float y = content.y + metrics.baseline_in(line_height) - std::round(metrics.ascent);
 
     // Clipped to the content box, and to whatever clips the field itself.
     float left = content.x, top = content.y;

@@ -185,21 +185,26 @@ void ElementGeometry::update_text(const Element& element, GlyphAtlas& atlas) {
 
     FontEngine& fonts = GetFontEngine();
     const ColourbPremultiplied colour = premultiply(text_key.colour);
-    // Each run starts on a whole pixel from the text node's rounded position, and shaped text advances by
-    // whole pixels, so glyphs stay crisp and alike.
+    // The geometry is drawn at the text node's rounded position. Each glyph stands on the nearest phase of
+    // its place along the line and its quad on whole pixels, which the phase's own bitmap fills in; the
+    // baseline lies on a whole pixel, so horizontal stems stay as crisp as hinting made them.
     const Vector2f origin_fraction = box.position - rounded(box.position);
     std::map<int, BoxGeometry> pages;
     std::vector<ShapedGlyph> glyphs;
     for (const RunKey& run : text_key.runs) {
-        const Vector2f start = rounded(run.offset + origin_fraction);
+        const Vector2f start = run.offset + origin_fraction;
+        const float baseline = std::round(start.y);
         glyphs.clear();
         fonts.ShapeText(text_key.face, run.text, text_key.letter_spacing, glyphs);
         for (const ShapedGlyph& shaped : glyphs) {
-            const AtlasGlyph& glyph = atlas.glyph(shaped.glyph);
+            const float place = std::round((start.x + shaped.pen.x) * glyph_phases);
+            const float whole = std::floor(place / glyph_phases);
+            const AtlasGlyph& glyph =
+                atlas.glyph(shaped.glyph, static_cast<int>(place - whole * glyph_phases));
             if (!glyph.drawable)
                 continue;
-            Vector2f top_left{start.x + static_cast<float>(shaped.pen.x + glyph.bearing.x),
-                              start.y - static_cast<float>(shaped.pen.y + glyph.bearing.y)};
+            Vector2f top_left{whole + static_cast<float>(glyph.bearing.x),
+                              baseline - std::round(shaped.pen.y) - static_cast<float>(glyph.bearing.y)};
             Vector2f bottom_right = top_left + Vector2f{static_cast<float>(glyph.dimensions.x),
                                                         static_cast<float>(glyph.dimensions.y)};
             Vector2f tex_min = glyph.tex_min, tex_max = glyph.tex_max;
@@ -208,8 +213,8 @@ void ElementGeometry::update_text(const Element& element, GlyphAtlas& atlas) {
             // of combining marks, is cut there, so that text never draws over the lines around its own.
             const FontMetrics& reach = fonts.GetMetrics(shaped.glyph.face);
             const auto em = static_cast<float>(reach.size);
-            const float highest = start.y - std::ceil(std::max(reach.ascent, em));
-            const float lowest = start.y + std::ceil(std::max(reach.descent, em / 3));
+            const float highest = baseline - std::ceil(std::max(reach.ascent, em));
+            const float lowest = baseline + std::ceil(std::max(reach.descent, em / 3));
             const float texels_per_pixel = (tex_max.y - tex_min.y) / (bottom_right.y - top_left.y);
             if (top_left.y < highest) {
                 tex_min.y += (highest - top_left.y) * texels_per_pixel;

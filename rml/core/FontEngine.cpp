@@ -1,6 +1,7 @@
 // HarfBuzz and FreeType behind the font engine of FontEngine.h: one FreeType memory face per loaded file and
-// size for hinting and rasterising, one HarfBuzz font over the same bytes for shaping, whose glyph advances
-// are FreeType's hinted ones; shaped pieces of text are kept per face, so layout never shapes a text twice.
+// size for hinting and rasterising, one HarfBuzz font over the same bytes for shaping with the design's own
+// advances scaled to the exact size; shaped pieces of text are kept per face, so layout never shapes a text
+// twice.
 #include "rml/core/FontEngine.h"
 
 #include "rml/core/CharacterClasses.h"
@@ -10,6 +11,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <hb.h>
 
 #include <algorithm>
@@ -23,9 +25,10 @@
 namespace Rml {
 namespace {
 
-// The auto-hinter in its normal mode fits stems to the pixel grid in both directions and rounds advances to
-// whole pixels, which keeps small text crisp and evenly spaced; both faces are hinted alike.
-constexpr FT_Int32 hinting = FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT;
+// The auto-hinter in its light mode fits outlines to the pixel grid vertically only (baseline, x-height,
+// horizontal bars), so stems stay crisp across lines while a glyph's shape and width along the line stay as
+// designed, and a glyph can be drawn at any fraction of a pixel across. Both faces are hinted alike.
+constexpr FT_Int32 hinting = FT_LOAD_TARGET_LIGHT | FT_LOAD_FORCE_AUTOHINT;
 
 constexpr hb_feature_t without_ligatures[] = {
     {HB_TAG('l', 'i', 'g', 'a'), 0, 0, HB_FEATURE_GLOBAL_END},
@@ -59,15 +62,14 @@ template <typename Visit> void for_each_piece(std::string_view text, Visit visit
         visit(text.substr(start), start);
 }
 
-// 26.6 fixed point to whole pixels, halves rounded up.
-int whole_pixels(hb_position_t value) {
-    return (value + 32) >> 6;
+// Shaped positions are kept in 26.6 fixed point, as HarfBuzz gives them, and summed exactly.
+float pixels(hb_position_t value) {
+    return static_cast<float>(value) / 64;
 }
 
-// The letter spacing that `characters` characters add, to the nearest pixel; a fraction of a pixel per
-// character adds up to a whole one every few characters.
-int spacing_pixels(float letter_spacing, std::uint32_t characters) {
-    return static_cast<int>(std::lround(letter_spacing * static_cast<float>(characters)));
+// The letter spacing that `characters` characters add.
+float spacing_pixels(float letter_spacing, std::uint32_t characters) {
+    return letter_spacing * static_cast<float>(characters);
 }
 
 struct LoadedFile {
@@ -91,11 +93,12 @@ struct LoadedFile {
     }
 };
 
+// Positions in 26.6 fixed point.
 struct PieceGlyph {
     GlyphId glyph;
-    int x = 0;       // the pen, from the start of the piece, before letter spacing
-    int advance = 0; // kerning included
-    Vector2i offset; // of the glyph from the pen (marks), y upwards
+    hb_position_t x = 0;                      // the pen, from the start of the piece, before letter spacing
+    hb_position_t advance = 0;                // kerning included
+    hb_position_t offset_x = 0, offset_y = 0; // of the glyph from the pen (marks), y upwards
     std::uint32_t byte_offset = 0;
     std::uint32_t characters_before = 0; // for the letter spacing that comes before this glyph
     bool right_to_left = false;          // shaped in a right-to-left run (its glyphs in visual order)
@@ -103,7 +106,7 @@ struct PieceGlyph {
 
 // One piece of text shaped at one face and size.
 struct Piece {
-    int advance = 0;
+    hb_position_t advance = 0;
     std::uint32_t characters = 0;
     std::vector<PieceGlyph> glyphs;
 };
@@ -117,7 +120,7 @@ using PieceCache = std::unordered_map<String, Piece, PieceHash, std::equal_to<>>
 // The words of one text, each as its advance and character count, so that any letter spacing applies; a word
 // of several pieces (one holding an ellipsis) is measured again whenever it is spaced.
 struct MeasuredWord {
-    int advance = 0;
+    hb_position_t advance = 0;
     std::uint32_t characters = 0;
     std::uint32_t start = 0, length = 0;
     bool one_piece = true;
@@ -139,16 +142,13 @@ struct SizedFace {
     hb_font_t* font = nullptr;
     FontMetrics metrics;
     std::size_t file_index = 0;
-    // FreeType's hinted advances in 26.6 by glyph index; `unknown` until first asked for.
-    std::vector<FT_Pos> hinted_advances;
+    FT_F26Dot6 size = 0; // the em size in 26.6 pixels
     // Characters beyond ASCII, each with the face of the same size that draws it: this one, a fallback face
     // or a system face; this one again when no face has it (it then draws its missing-glyph box).
     std::unordered_map<char32_t, SizedFace*> substitutes;
     PieceCache pieces;             // with the default features
     PieceCache pieces_unligatured; // for letter-spaced text
     WordCache words, words_unligatured;
-
-    static constexpr FT_Pos unknown = std::numeric_limits<FT_Pos>::min();
 
     SizedFace() = default;
     SizedFace(const SizedFace&) = delete;
@@ -159,20 +159,7 @@ struct SizedFace {
         if (face)
             FT_Done_Face(face);
     }
-
-    FT_Pos hinted_advance(hb_codepoint_t glyph) {
-        if (glyph >= hinted_advances.size())
-            return 0;
-        FT_Pos& advance = hinted_advances[glyph];
-        if (advance == unknown)
-            advance = FT_Load_Glyph(face, glyph, hinting) == 0 ? face->glyph->advance.x : 0;
-        return advance;
-    }
 };
-
-hb_position_t hinted_advance(hb_font_t*, void* font_data, hb_codepoint_t glyph, void*) {
-    return static_cast<hb_position_t>(static_cast<SizedFace*>(font_data)->hinted_advance(glyph));
-}
 
 String lower_ascii(std::string_view text) {
     String lowered(text);
@@ -189,12 +176,11 @@ SizedFace& sized(FontFaceHandle handle) {
 
 struct FontEngine::Data {
     FT_Library library = nullptr;
-    hb_font_funcs_t* hinted_funcs = nullptr;
     hb_buffer_t* buffer = nullptr;
     std::vector<std::unique_ptr<LoadedFile>> files;
-    // Keyed by the index into `files` and the pixel size.
-    std::map<std::pair<std::size_t, int>, std::unique_ptr<SizedFace>> faces;
-    std::map<std::tuple<String, int, bool, int>, FontFaceHandle> chosen;
+    // Keyed by the index into `files` and the pixel size in 26.6 fixed point.
+    std::map<std::pair<std::size_t, FT_F26Dot6>, std::unique_ptr<SizedFace>> faces;
+    std::map<std::tuple<String, int, bool, FT_F26Dot6>, FontFaceHandle> chosen;
     SystemFonts system;
     // What the system was asked, by family, weight and style, and by character, bold and italic: the index
     // into `files` of the face it gave, or none.
@@ -211,19 +197,13 @@ struct FontEngine::Data {
     std::vector<SizedFace*> character_faces;
     std::vector<hb_script_t> character_scripts;
 
-    Data() {
-        hinted_funcs = hb_font_funcs_create();
-        hb_font_funcs_set_glyph_h_advance_func(hinted_funcs, hinted_advance, nullptr, nullptr);
-        hb_font_funcs_make_immutable(hinted_funcs);
-        buffer = hb_buffer_create();
-    }
+    Data() { buffer = hb_buffer_create(); }
     Data(const Data&) = delete;
     Data& operator=(const Data&) = delete;
     ~Data() {
         faces.clear();
         files.clear();
         hb_buffer_destroy(buffer);
-        hb_font_funcs_destroy(hinted_funcs);
         if (library)
             FT_Done_FreeType(library);
     }
@@ -327,11 +307,11 @@ struct FontEngine::Data {
         for (const auto& [key, face] : faces)
             if (key.first == file_index)
                 return face->face;
-        SizedFace* face = open_size(file_index, 16);
+        SizedFace* face = open_size(file_index, 16 * 64);
         return face ? face->face : nullptr;
     }
 
-    SizedFace* open_size(std::size_t file_index, int size) {
+    SizedFace* open_size(std::size_t file_index, FT_F26Dot6 size) {
         auto& slot = faces[{file_index, size}];
         if (slot)
             return slot.get();
@@ -342,16 +322,16 @@ struct FontEngine::Data {
                 ? FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.bytes.data()),
                                      static_cast<FT_Long>(file.bytes.size()), 0, &face->face)
                 : FT_New_Face(library, file.path.c_str(), file.index, &face->face);
-        if (opened != 0 || FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(size)) != 0) {
+        if (opened != 0 || FT_Set_Char_Size(face->face, 0, size, 72, 72) != 0) {
             faces.erase({file_index, size});
             return nullptr;
         }
         // Measured from the design units without hinting, so that text at twice the size is exactly twice as
         // high, whatever the pixel grid does to the drawn glyphs.
         FT_Face ft = face->face;
-        const float scale = static_cast<float>(size) / static_cast<float>(ft->units_per_EM);
+        const float scale = pixels(static_cast<hb_position_t>(size)) / static_cast<float>(ft->units_per_EM);
         FontMetrics& metrics = face->metrics;
-        metrics.size = size;
+        metrics.size = pixels(static_cast<hb_position_t>(size));
         metrics.ascent = static_cast<float>(ft->ascender) * scale;
         metrics.descent = static_cast<float>(-ft->descender) * scale;
         metrics.line_height = static_cast<float>(ft->height) * scale;
@@ -361,15 +341,12 @@ struct FontEngine::Data {
             metrics.x_height = static_cast<float>(ft->glyph->metrics.height) * scale;
         else
             metrics.x_height = metrics.ascent * 0.5f;
-        face->hinted_advances.assign(static_cast<std::size_t>(ft->num_glyphs), SizedFace::unknown);
-        // HarfBuzz positions in 26.6 pixels; its own functions serve everything but the advances.
-        hb_font_t* design = hb_font_create(file.shaping);
-        hb_font_set_scale(design, size * 64, size * 64);
-        hb_font_set_ppem(design, static_cast<unsigned>(size), static_cast<unsigned>(size));
-        face->font = hb_font_create_sub_font(design);
-        hb_font_destroy(design);
-        hb_font_set_funcs(face->font, hinted_funcs, face.get(), nullptr);
+        // HarfBuzz positions in 26.6 pixels with its own functions: the design's advances and kerning at the
+        // exact size, never rounded to the pixel grid, which is how a browser sets text.
+        face->font = hb_font_create(file.shaping);
+        hb_font_set_scale(face->font, static_cast<int>(size), static_cast<int>(size));
         face->file_index = file_index;
+        face->size = size;
         slot = std::move(face);
         return slot.get();
     }
@@ -388,14 +365,14 @@ struct FontEngine::Data {
             for (std::size_t i = 0; i < files.size() && !chosen; ++i) {
                 if (!files[i]->fallback || i == face.file_index)
                     continue;
-                SizedFace* other = open_size(i, face.metrics.size);
+                SizedFace* other = open_size(i, face.size);
                 if (other && FT_Get_Char_Index(other->face, character) != 0)
                     chosen = other;
             }
             if (!chosen) {
                 const std::size_t system_index = system_file_for(character, *files[face.file_index]);
                 if (system_index != no_file)
-                    chosen = open_size(system_index, face.metrics.size);
+                    chosen = open_size(system_index, face.size);
             }
             if (!chosen)
                 chosen = &face;
@@ -472,8 +449,9 @@ struct FontEngine::Data {
                 PieceGlyph glyph;
                 glyph.glyph = {reinterpret_cast<FontFaceHandle>(&face), infos[i].codepoint};
                 glyph.x = out.advance;
-                glyph.advance = whole_pixels(positions[i].x_advance);
-                glyph.offset = {whole_pixels(positions[i].x_offset), whole_pixels(positions[i].y_offset)};
+                glyph.advance = positions[i].x_advance;
+                glyph.offset_x = positions[i].x_offset;
+                glyph.offset_y = positions[i].y_offset;
                 glyph.byte_offset = infos[i].cluster;
                 const auto first = std::lower_bound(characters.begin(), characters.end(), infos[i].cluster,
                                                     [](const std::pair<char32_t, std::uint32_t>& c,
@@ -519,12 +497,14 @@ struct FontEngine::Data {
     }
 
     float width(SizedFace& face, std::string_view text, float letter_spacing) {
-        int total = 0;
+        hb_position_t advance = 0;
+        std::uint32_t characters = 0;
         for_each_piece(text, [&](std::string_view part, std::size_t) {
             const Piece& shaped = piece(face, part, letter_spacing == 0);
-            total += shaped.advance + spacing_pixels(letter_spacing, shaped.characters);
+            advance += shaped.advance;
+            characters += shaped.characters;
         });
-        return static_cast<float>(std::max(0, total));
+        return std::max(0.0f, pixels(advance) + spacing_pixels(letter_spacing, characters));
     }
 
     // Every caret position of the text, in byte order, then the end. A caret stands before each cluster
@@ -533,13 +513,14 @@ struct FontEngine::Data {
     // caret is at its right edge.
     void carets(SizedFace& face, std::string_view text, float letter_spacing,
                 std::vector<std::pair<std::size_t, float>>& out) {
-        float x = 0;
-        float end = 0; // where the caret after the last character stands
+        hb_position_t x = 0;
+        std::uint32_t characters = 0; // before the piece, for the letter spacing
+        float end = 0;                // where the caret after the last character stands
         for_each_piece(text, [&](std::string_view part, std::size_t start) {
             const Piece& shaped = piece(face, part, letter_spacing == 0);
             struct Cluster {
                 std::uint32_t start = 0;
-                int left = 0, right = 0;
+                hb_position_t left = 0, right = 0;
                 bool right_to_left = false;
             };
             std::vector<Cluster> clusters;
@@ -566,23 +547,22 @@ struct FontEngine::Data {
                     if (character == clusters[c].start || (!is_mark(code) && !draws_nothing(code)))
                         stops.emplace_back(character, index);
                 }
-                const float width = static_cast<float>(clusters[c].right - clusters[c].left);
+                const float width = pixels(clusters[c].right - clusters[c].left);
                 for (std::size_t k = 0; k < stops.size(); ++k) {
                     const float share = width * static_cast<float>(k) / static_cast<float>(stops.size());
-                    const float caret = clusters[c].right_to_left
-                                            ? static_cast<float>(clusters[c].right) - share
-                                            : static_cast<float>(clusters[c].left) + share;
+                    const float caret = clusters[c].right_to_left ? pixels(clusters[c].right) - share
+                                                                  : pixels(clusters[c].left) + share;
                     out.emplace_back(start + stops[k].first,
-                                     x + caret +
-                                         static_cast<float>(spacing_pixels(letter_spacing, stops[k].second)));
+                                     pixels(x) + caret +
+                                         spacing_pixels(letter_spacing, characters + stops[k].second));
                 }
             }
             // After right-to-left text the caret stands at its left end.
             const bool ends_right_to_left = !clusters.empty() && clusters.back().right_to_left;
-            end = ends_right_to_left ? x : x + static_cast<float>(shaped.advance);
-            x += static_cast<float>(shaped.advance + spacing_pixels(letter_spacing, shaped.characters));
-            if (!ends_right_to_left)
-                end = x;
+            const float before = pixels(x) + spacing_pixels(letter_spacing, characters);
+            x += shaped.advance;
+            characters += shaped.characters;
+            end = ends_right_to_left ? before : pixels(x) + spacing_pixels(letter_spacing, characters);
         });
         out.emplace_back(text.size(), end);
     }
@@ -632,11 +612,11 @@ bool FontEngine::LoadFontFace(FileInterface& files, const String& path, bool fal
 FontFaceHandle FontEngine::GetFontFaceHandle(std::string_view family, int weight, float size, bool italic) {
     if (data->files.empty())
         return 0;
-    const int pixels = std::max(1, static_cast<int>(std::lround(size)));
-    auto key = std::make_tuple(String(family), weight, italic, pixels);
+    const FT_F26Dot6 fixed = std::max<FT_F26Dot6>(64, std::lround(size * 64));
+    auto key = std::make_tuple(String(family), weight, italic, fixed);
     if (const auto found = data->chosen.find(key); found != data->chosen.end())
         return found->second;
-    SizedFace* face = data->open_size(data->styled_file(family, weight, italic), pixels);
+    SizedFace* face = data->open_size(data->styled_file(family, weight, italic), fixed);
     const FontFaceHandle handle = reinterpret_cast<FontFaceHandle>(face);
     data->chosen.emplace(std::move(key), handle);
     return handle;
@@ -672,10 +652,9 @@ void FontEngine::GetWordWidths(FontFaceHandle handle, std::string_view text, flo
     for (const MeasuredWord& word : data->words(face, text, ligatures)) {
         float width = 0;
         if (ligatures)
-            width = static_cast<float>(std::max(0, word.advance));
+            width = std::max(0.0f, pixels(word.advance));
         else if (word.one_piece)
-            width = static_cast<float>(
-                std::max(0, word.advance + spacing_pixels(letter_spacing, word.characters)));
+            width = std::max(0.0f, pixels(word.advance) + spacing_pixels(letter_spacing, word.characters));
         else
             width = data->width(face, text.substr(word.start, word.length), letter_spacing);
         words.push_back({word.start, word.length, width});
@@ -687,18 +666,20 @@ float FontEngine::ShapeText(FontFaceHandle handle, std::string_view text, float 
     if (!handle)
         return 0;
     SizedFace& face = sized(handle);
-    int x = 0;
+    hb_position_t x = 0;
+    std::uint32_t characters = 0;
     for_each_piece(text, [&](std::string_view part, std::size_t start) {
         const Piece& shaped = data->piece(face, part, letter_spacing == 0);
         for (const PieceGlyph& glyph : shaped.glyphs)
-            glyphs.push_back(
-                {glyph.glyph,
-                 {x + glyph.x + glyph.offset.x + spacing_pixels(letter_spacing, glyph.characters_before),
-                  glyph.offset.y},
-                 static_cast<std::uint32_t>(start + glyph.byte_offset)});
-        x += shaped.advance + spacing_pixels(letter_spacing, shaped.characters);
+            glyphs.push_back({glyph.glyph,
+                              {pixels(x + glyph.x + glyph.offset_x) +
+                                   spacing_pixels(letter_spacing, characters + glyph.characters_before),
+                               pixels(glyph.offset_y)},
+                              static_cast<std::uint32_t>(start + glyph.byte_offset)});
+        x += shaped.advance;
+        characters += shaped.characters;
     });
-    return static_cast<float>(std::max(0, x));
+    return std::max(0.0f, pixels(x) + spacing_pixels(letter_spacing, characters));
 }
 
 float FontEngine::GetCaretOffset(FontFaceHandle handle, std::string_view text, std::size_t byte_index,
@@ -747,13 +728,19 @@ std::size_t FontEngine::GetCaretIndex(FontFaceHandle handle, std::string_view te
     return nearest;
 }
 
-bool FontEngine::RasteriseGlyph(GlyphId glyph, GlyphBitmap& out) {
-    if (!glyph.face)
+bool FontEngine::RasteriseGlyph(GlyphId glyph, int phase, GlyphBitmap& out) {
+    if (!glyph.face || phase < 0 || phase >= glyph_phases)
         return false;
     SizedFace& face = sized(glyph.face);
-    if (FT_Load_Glyph(face.face, glyph.index, hinting | FT_LOAD_RENDER) != 0)
+    if (FT_Load_Glyph(face.face, glyph.index, hinting) != 0)
         return false;
     const FT_GlyphSlot slot = face.face->glyph;
+    // The hinted outline moved right by the phase before it is rendered: hinting never depends on where
+    // along the line a glyph stands.
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
+        FT_Outline_Translate(&slot->outline, phase * 64 / glyph_phases, 0);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0)
+        return false;
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows != 0)
         return false;

@@ -6,6 +6,7 @@
 
 #include "rml/core/Types.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -21,13 +22,22 @@ using FontFaceHandle = std::uintptr_t;
 // Vertical metrics come from the design units scaled to the size, without rounding to the pixel grid, so
 // that lines at twice the size are exactly twice as high.
 struct FontMetrics {
-    int size = 0;       // the em size in pixels
-    float ascent = 0;   // above the baseline
-    float descent = 0;  // below the baseline, as a positive distance
-    float line_gap = 0; // what the face adds between lines beyond ascent and descent
-    float line_height =
-        0; // the face's normal line height; FreeType rounds it and the three above on their own
+    float size = 0;        // the em size in pixels, to 1/64 of a pixel
+    float ascent = 0;      // above the baseline
+    float descent = 0;     // below the baseline, as a positive distance
+    float line_gap = 0;    // what the face adds between lines beyond ascent and descent
+    float line_height = 0; // the face's own distance between baselines: ascent, descent and line gap
     float x_height = 0;
+
+    // As browsers take a face's lines: the height `line-height: normal` gives, ascent, descent and line gap
+    // each to whole pixels; and the baseline's distance from the top of a line box `line_height` high, the
+    // ascent to whole pixels below the whole pixels of half the leading.
+    float normal_line_height() const {
+        return std::round(ascent) + std::round(descent) + std::round(line_gap);
+    }
+    float baseline_in(float line_height) const {
+        return std::floor((line_height - std::round(ascent) - std::round(descent)) / 2) + std::round(ascent);
+    }
 };
 
 // A glyph of one face at one size: the face asked for, or the fallback face that draws a character it lacks.
@@ -38,11 +48,11 @@ struct GlyphId {
 };
 
 // One glyph of shaped text. Its origin lies `pen` pixels from where the text starts on the baseline (x to the
-// right, y upwards); shaped text is set on whole pixels, so every glyph of one kind looks the same wherever
-// it stands. `byte_offset` is where the characters it draws begin in the text.
+// right, y upwards), in fractions of a pixel. `byte_offset` is where the characters it draws begin in the
+// text.
 struct ShapedGlyph {
     GlyphId glyph;
-    Vector2i pen;
+    Vector2f pen;
     std::uint32_t byte_offset = 0;
 };
 
@@ -62,15 +72,19 @@ struct GlyphBitmap {
     std::vector<byte> coverage; // rows top first, dimensions.x bytes each
 };
 
-// Text is set as a browser sets it: shaped with the face's own kerning and default features, glyphs hinted
-// in both directions and advanced by whole pixels (kerning included, each glyph rounded on its own), so
-// small text stays evenly spaced and crisp. Every text is shaped in pieces, each run of characters other
-// than spaces, each space and each ellipsis "…" alone, so that a line measured fragment by fragment and cut
-// with an ellipsis is drawn exactly as wide as it was measured. `letter_spacing` follows every character
-// (code point), each glyph standing on the whole pixel nearest its place; where it is not zero, optional
-// ligatures are not formed. Characters a face lacks come from a fallback face (see LoadFontFace), else from
-// the system's fonts (fontconfig's best face for the character in the face's weight and style); a character
-// no face has draws the face's missing-glyph box. Pieces are shaped once per face and kept.
+// How many positions between two whole pixels a glyph is rasterised at: drawn text puts each glyph on the
+// nearest of them, as browsers on Linux do.
+constexpr int glyph_phases = 4;
+
+// Text is set as a browser sets it: shaped with the face's own kerning and default features at the exact
+// size, glyphs advanced by the design's unhinted advances in fractions of a pixel (so a line is as wide at
+// any size and dp ratio as the design says), hinted vertically only and rasterised at a few horizontal
+// phases. Every text is shaped in pieces, each run of characters other than spaces, each space and each
+// ellipsis "…" alone, so that a line measured fragment by fragment and cut with an ellipsis is drawn exactly
+// as wide as it was measured. `letter_spacing` follows every character (code point); where it is not zero,
+// optional ligatures are not formed. Characters a face lacks come from a fallback face (see LoadFontFace),
+// else from the system's fonts (fontconfig's best face for the character in the face's weight and style); a
+// character no face has draws the face's missing-glyph box. Pieces are shaped once per face and kept.
 class FontEngine {
 public:
     FontEngine();
@@ -84,15 +98,15 @@ public:
     // cannot be read or holds no usable face.
     bool LoadFontFace(FileInterface& files, const String& path, bool fallback_face, int weight);
 
-    // The face of `family` closest to `weight` and the style, at `size` pixels (rounded to whole pixels, at
-    // least 1). An unknown family falls back as LoadFontFace describes; 0 only while no face is loaded. Where
-    // the loaded faces lack a bold (600 and above) or italic face of the family, the system's face of that
-    // style serves, found through fontconfig, when there is one.
+    // The face of `family` closest to `weight` and the style, at `size` pixels (to 1/64 of a pixel, at least
+    // 1). An unknown family falls back as LoadFontFace describes; 0 only while no face is loaded. Where the
+    // loaded faces lack a bold (600 and above) or italic face of the family, the system's face of that style
+    // serves, found through fontconfig, when there is one.
     FontFaceHandle GetFontFaceHandle(std::string_view family, int weight, float size, bool italic = false);
 
     const FontMetrics& GetMetrics(FontFaceHandle handle) const;
 
-    // Width of UTF-8 text set in one line, in whole pixels. Malformed bytes count as U+FFFD each.
+    // Width of UTF-8 text set in one line, in pixels. Malformed bytes count as U+FFFD each.
     float GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing = 0);
     // The words of a text, in order, each with its width as GetStringWidth measures it: the runs of
     // characters between white space (space, tab, line feed, carriage return, form feed); width 0 without a
@@ -118,9 +132,10 @@ public:
     std::size_t GetCaretIndex(FontFaceHandle handle, std::string_view text, float x,
                               float letter_spacing = 0);
 
-    // Renders one glyph as drawn at its face's size; false when the face cannot render it. An empty bitmap (a
+    // Renders one glyph as drawn at its face's size with its origin `phase` / glyph_phases of a pixel right
+    // of a whole pixel (0 <= phase < glyph_phases); false when the face cannot render it. An empty bitmap (a
     // space) is a success.
-    bool RasteriseGlyph(GlyphId glyph, GlyphBitmap& out);
+    bool RasteriseGlyph(GlyphId glyph, int phase, GlyphBitmap& out);
 
     // Forgets every face and size; handles given out before become invalid.
     void ReleaseFontResources();

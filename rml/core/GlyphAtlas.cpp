@@ -51,12 +51,14 @@ bool GlyphAtlas::place(Vector2i dimensions, int& page_index, Vector2i& origin) {
     return true;
 }
 
-const AtlasGlyph& GlyphAtlas::glyph(GlyphId id) {
-    if (const auto found = glyphs.find(id); found != glyphs.end())
+const AtlasGlyph& GlyphAtlas::glyph(GlyphId id, int phase) {
+    const GlyphKey key{id, phase};
+    if (const auto found = glyphs.find(key); found != glyphs.end())
         return found->second;
-    AtlasGlyph& entry = glyphs[id];
+    AtlasGlyph& entry = glyphs[key];
     GlyphBitmap bitmap;
-    if (!GetFontEngine().RasteriseGlyph(id, bitmap) || bitmap.dimensions.x <= 0 || bitmap.dimensions.y <= 0)
+    if (!GetFontEngine().RasteriseGlyph(id, phase, bitmap) || bitmap.dimensions.x <= 0 ||
+        bitmap.dimensions.y <= 0)
         return entry;
     Vector2i origin;
     if (!place(bitmap.dimensions, entry.page, origin))

@@ -1,7 +1,8 @@
-// Glyphs rasterised by the font engine, packed into a few fixed-size atlas pages held as premultiplied RGBA
-// textures of the render interface. Text geometry keeps page numbers and normalised texture coordinates, so
-// a page that gains glyphs is re-sent as a new texture without rebuilding the geometry that samples it.
-// Private to rml/core; drawing (ElementGeometry.cpp) is its only user.
+// Glyphs rasterised by the font engine, each at the horizontal phases it is drawn at, packed into a few
+// fixed-size atlas pages held as premultiplied RGBA textures of the render interface. Text geometry keeps
+// page numbers and normalised texture coordinates, so a page that gains glyphs is re-sent as a new texture
+// without rebuilding the geometry that samples it. Private to rml/core; drawing (ElementGeometry.cpp) is its
+// only user.
 #pragma once
 
 #include "rml/core/FontEngine.h"
@@ -31,8 +32,8 @@ public:
     GlyphAtlas(const GlyphAtlas&) = delete;
     GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
-    // Rasterises the glyph on first use.
-    const AtlasGlyph& glyph(GlyphId id);
+    // Rasterises the glyph at the phase (see RasteriseGlyph) on first use.
+    const AtlasGlyph& glyph(GlyphId id, int phase);
     // Sends every page that changed since the last call to the render interface; call before drawing.
     void upload();
     // The texture of a page as of the last upload; 0 before it.
@@ -48,9 +49,15 @@ private:
         bool dirty = true;
         int shelf_x = 0, shelf_y = 0, shelf_height = 0;
     };
+    struct GlyphKey {
+        GlyphId id;
+        int phase = 0;
+        friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
+    };
     struct GlyphHash {
-        std::size_t operator()(const GlyphId& id) const {
-            return std::hash<FontFaceHandle>()(id.face) * 31 + id.index;
+        std::size_t operator()(const GlyphKey& key) const {
+            return (std::hash<FontFaceHandle>()(key.id.face) * 31 + key.id.index) * glyph_phases +
+                   static_cast<std::size_t>(key.phase);
         }
     };
 
@@ -59,7 +66,7 @@ private:
 
     RenderInterface& render;
     std::vector<Page> pages;
-    std::unordered_map<GlyphId, AtlasGlyph, GlyphHash> glyphs;
+    std::unordered_map<GlyphKey, AtlasGlyph, GlyphHash> glyphs;
 };
 
 } // namespace Rml

@@ -38,18 +38,17 @@ struct TextStyle {
 };
 
 // Above and below the baseline, the room an inline box of this style takes on a line: its font's ascent and
-// descent with the leading of its line height shared equally on both sides.
+// descent with the leading of its line height shared on both sides, as FontMetrics::baseline_in places it.
 struct VerticalExtent {
     float above = 0;
     float below = 0;
 };
 
 VerticalExtent extent_of(const ComputedValues& style, const FontChoice& font) {
-    const float line_height = style.line_height.resolve(style.font_size);
-    const float ascent = font.metrics->ascent;
-    const float descent = font.metrics->descent;
-    const float half_leading = (line_height - ascent - descent) / 2;
-    return {ascent + half_leading, line_height - ascent - half_leading};
+    const FontMetrics& metrics = *font.metrics;
+    const float line_height = style.line_height.resolve(style.font_size, metrics.normal_line_height());
+    const float above = metrics.baseline_in(line_height);
+    return {above, line_height - above};
 }
 
 // Text fields hold one line.

@@ -419,9 +419,9 @@ bool parse_value(const Definition& definition, std::string_view text, PropertyVa
             return false;
         return true;
     case Kind::LineHeight:
+        // `normal` is kept as no unit: the font it applies to decides the height.
         if (equals_ignoring_case(text, "normal")) {
-            out.unit = Unit::Number;
-            out.number = 1.2f;
+            out.unit = Unit::None;
             return true;
         }
         if (parse_number(text, out.number)) {

@@ -179,8 +179,12 @@ void apply(ComputedValues& values, const Declaration& declaration, float ratio) 
         values.letter_spacing = to_px(value, ratio);
         break;
     case PropertyId::LineHeight:
-        values.line_height = {value.unit == Unit::Number,
-                              value.unit == Unit::Number ? value.number : to_px(value, ratio)};
+        if (value.unit == Unit::None)
+            values.line_height = {};
+        else if (value.unit == Unit::Number)
+            values.line_height = {LineHeight::Kind::Number, value.number};
+        else
+            values.line_height = {LineHeight::Kind::Length, to_px(value, ratio)};
         break;
     case PropertyId::TextAlign:
         values.text_align = static_cast<TextAlign>(value.keyword);

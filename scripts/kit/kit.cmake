@@ -23,13 +23,7 @@ else()
     install(DIRECTORY DESTINATION ${kit_contents}/Resources COMPONENT bundle)
 endif()
 
-set(kit_icon ${kit_output}/${kit_name}.png)
-add_custom_command(OUTPUT ${kit_icon}
-    COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/make-icon ${kit_icon}
-    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/make-icon ${PROJECT_SOURCE_DIR}/scripts/png_file.py
-    COMMENT "Painting the bootstrapper's icon"
-    VERBATIM)
-add_custom_target(kit_icon ALL DEPENDS ${kit_icon})
+set(kit_icon ${QUORVEL_KIT_ICON})
 install(FILES ${kit_icon} DESTINATION ${kit_contents}/Resources COMPONENT bundle)
 
 # The register step writes the desktop entry of wherever the bundle lies into the user's own menu; it carries

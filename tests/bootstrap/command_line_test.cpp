@@ -208,7 +208,7 @@ TEST_F(CommandLine, WindowModeShowsWhyItCannotInstallAndClosesOnRequest) {
     // longer attribute; the session's own leaks are checked in process by the window session tests.
     const EnvironmentVariable sanitizer("ASAN_OPTIONS", "detect_leaks=0");
     std::jthread closer([](std::stop_token stop) {
-        close_window_when_titled(stop, "QuorvelBootstrap", "Tessaryn - Unable to continue");
+        close_window_when_titled(stop, "com.brevant.tessaryn.bootstrap", "Tessaryn - Unable to continue");
     });
     const auto outcome = run({});
     EXPECT_EQ(outcome.out, "");

@@ -39,6 +39,8 @@ class InstalledKit(unittest.TestCase):
             with open(entry) as file:
                 lines = file.read().splitlines()
             self.assertIn(f'Exec="{program}"', lines)
+            # Task bars match the window (its WM_CLASS, its Wayland app id) to the entry by the entry's name.
+            self.assertIn("StartupWMClass=com.brevant.tessaryn.bootstrap", lines)
             icon = next(line[5:] for line in lines if line.startswith("Icon="))
             with open(icon, "rb") as file:
                 self.assertEqual(file.read(8), b"\x89PNG\r\n\x1a\n")

@@ -33,7 +33,7 @@ TEST_F(EngineTest, TheLaterOfTwoEqualRulesColoursTheArticleLink) {
     Rml::Element* toggle = document->GetElementById("news-toggle-0");
     EXPECT_EQ(link->GetComputedValues().colour, rgb(theme::secondary_text));
     EXPECT_EQ(toggle->GetComputedValues().colour, rgb(theme::gold));
-    EXPECT_EQ(link->GetComputedValues().line_height, (Rml::LineHeight{false, 20}));
+    EXPECT_EQ(link->GetComputedValues().line_height, (Rml::LineHeight{Rml::LineHeight::Kind::Length, 20}));
     EXPECT_FLOAT_EQ(toggle->GetComputedValues().border_width[Rml::Left], 1);
     EXPECT_FLOAT_EQ(link->GetComputedValues().border_width[Rml::Left], 0);
     // The value text inherits the link's colour.
@@ -257,10 +257,7 @@ TEST_F(EngineTest, EveryKeywordAndShorthandLandsInItsComputedValue) {
         {"font-weight", "bold", [](const V& v) { return v.font_weight == 700; }},
         {"font-family", "\"Cinzel\"", [](const V& v) { return v.font_family == "Cinzel"; }},
         {"letter-spacing", "normal", [](const V& v) { return v.letter_spacing == 0; }},
-        {"line-height", "normal",
-         [](const V& v) {
-             return v.line_height == Rml::LineHeight{true, 1.2f};
-         }},
+        {"line-height", "normal", [](const V& v) { return v.line_height == Rml::LineHeight{}; }},
         {"text-align", "justify", [](const V& v) { return v.text_align == Rml::TextAlign::Justify; }},
         {"white-space", "pre-line", [](const V& v) { return v.white_space == Rml::WhiteSpace::PreLine; }},
         {"word-break", "break-all", [](const V& v) { return v.word_break == Rml::WordBreak::BreakAll; }},

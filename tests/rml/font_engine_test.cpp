@@ -1,9 +1,11 @@
 // Tests of the font engine (rml/core/FontEngine.h) with the two embedded font files: faces, metrics, shaped
-// widths with the fonts' own kerning, whole-pixel placement, fallback, caret positions and rasterising.
+// widths with the fonts' own kerning against HarfBuzz's own, fallback, caret positions and rasterising at
+// horizontal phases.
 #include "rml/core/FontEngine.h"
 
 #include "tests/rml/disk_files.h"
 #include "tests/rml/launcher_files.h"
+#include "tests/rml/shaper_width.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +51,10 @@ TEST_F(FontEngineTest, ChoosesFacesByFamilyAndFallsBackToTheFirstLoaded) {
     EXPECT_EQ(fonts.GetFontFaceHandle("Cinzel", 700, 15), cinzel);
     EXPECT_EQ(fonts.GetFontFaceHandle("Nonexistent Sans", 400, 15), arimo);
     EXPECT_EQ(fonts.GetFontFaceHandle("", 400, 15), arimo);
-    EXPECT_EQ(fonts.GetFontFaceHandle("Arimo", 400, 15.2f), arimo);
-    EXPECT_NE(fonts.GetFontFaceHandle("Arimo", 400, 16), arimo);
+    // Sizes count to 1/64 of a pixel: 19.5 px (13 dp at a ratio of 1.5) is a size of its own.
+    EXPECT_EQ(fonts.GetFontFaceHandle("Arimo", 400, 15.004f), arimo);
+    EXPECT_NE(fonts.GetFontFaceHandle("Arimo", 400, 15.5f), arimo);
+    EXPECT_FLOAT_EQ(fonts.GetMetrics(fonts.GetFontFaceHandle("Arimo", 400, 19.5f)).size, 19.5f);
     EXPECT_NE(fonts.GetStringWidth(cinzel, "TESSARYN"), fonts.GetStringWidth(arimo, "TESSARYN"));
 }
 
@@ -85,13 +89,13 @@ TEST_F(FontEngineTest, AFallbackFaceDrawsTheCharactersAFaceLacks) {
     EXPECT_EQ(glyphs[0].glyph.face, cinzel);
     EXPECT_EQ(glyphs[1].glyph.face, arimo);
     EXPECT_EQ(glyphs[1].byte_offset, 1u);
-    EXPECT_EQ(glyphs[1].pen.x, static_cast<int>(with_fallback.GetStringWidth(cinzel, "A")));
+    EXPECT_FLOAT_EQ(glyphs[1].pen.x, with_fallback.GetStringWidth(cinzel, "A"));
     std::vector<Rml::ShapedGlyph> own;
     with_fallback.ShapeText(arimo, cyrillic, 0, own);
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(glyphs[1].glyph, own[0].glyph);
     Rml::GlyphBitmap fallback_glyph;
-    ASSERT_TRUE(with_fallback.RasteriseGlyph(glyphs[1].glyph, fallback_glyph));
+    ASSERT_TRUE(with_fallback.RasteriseGlyph(glyphs[1].glyph, 0, fallback_glyph));
     EXPECT_GT(fallback_glyph.dimensions.x, 0);
 
     // Characters the face has stay its own; without a fallback face the system's fonts draw what it lacks.
@@ -119,7 +123,7 @@ TEST_F(FontEngineTest, BoldAndItalicAreRealFacesOfTheirOwn) {
     };
     const auto ink = [this](Rml::FontFaceHandle face) {
         Rml::GlyphBitmap bitmap;
-        EXPECT_TRUE(fonts.RasteriseGlyph(glyph_of(face, "l"), bitmap));
+        EXPECT_TRUE(fonts.RasteriseGlyph(glyph_of(face, "l"), 0, bitmap));
         Ink measured;
         const auto first_inked = [&](int row) {
             for (int x = 0; x < bitmap.dimensions.x; ++x)
@@ -164,7 +168,7 @@ TEST_F(FontEngineTest, TheSystemsFontsDrawEveryScriptTheEmbeddedFacesLack) {
         EXPECT_NE(glyph.face, arimo);
         EXPECT_NE(glyph.index, 0u);
         Rml::GlyphBitmap bitmap;
-        ASSERT_TRUE(fonts.RasteriseGlyph(glyph, bitmap));
+        ASSERT_TRUE(fonts.RasteriseGlyph(glyph, 0, bitmap));
         EXPECT_GT(bitmap.dimensions.x * bitmap.dimensions.y, 20);
     }
     // Characters no font has draw one missing-glyph box each, in the face asked for.
@@ -173,7 +177,7 @@ TEST_F(FontEngineTest, TheSystemsFontsDrawEveryScriptTheEmbeddedFacesLack) {
     for (const Rml::ShapedGlyph& box : missing) {
         EXPECT_EQ(box.glyph, (Rml::GlyphId{arimo, 0}));
         Rml::GlyphBitmap bitmap;
-        ASSERT_TRUE(fonts.RasteriseGlyph(box.glyph, bitmap));
+        ASSERT_TRUE(fonts.RasteriseGlyph(box.glyph, 0, bitmap));
         EXPECT_GT(bitmap.dimensions.x * bitmap.dimensions.y, 20) << "the box is drawn";
     }
     EXPECT_GT(missing[1].pen.x, missing[0].pen.x);
@@ -238,45 +242,62 @@ TEST_F(FontEngineTest, TheFontsOwnKerningSetsPairsCloser) {
                                                             fonts.GetStringWidth(arimo, "V"));
 }
 
-TEST_F(FontEngineTest, GlyphsStandOnWholePixelsAndAlikeLettersAreEvenlySpaced) {
-    for (const char* family : {"Arimo", "Cinzel"})
-        for (const int size : {9, 10, 11, 12, 15, 23}) {
-            SCOPED_TRACE(testing::Message() << family << " " << size);
-            const Rml::FontFaceHandle face = fonts.GetFontFaceHandle(family, 400, static_cast<float>(size));
-            const std::vector<Rml::ShapedGlyph> glyphs = shape(face, "iiiiiiii");
-            ASSERT_EQ(glyphs.size(), 8u);
-            const int step = glyphs[1].pen.x - glyphs[0].pen.x;
-            EXPECT_GT(step, 0);
-            for (std::size_t i = 1; i < glyphs.size(); ++i)
-                EXPECT_EQ(glyphs[i].pen.x - glyphs[i - 1].pen.x, step) << i;
-            EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, "iiiiiiii"), static_cast<float>(8 * step));
-            const float width = fonts.GetStringWidth(face, "Preparing your adventure");
-            EXPECT_FLOAT_EQ(width, std::round(width));
+TEST_F(FontEngineTest, TextIsAsWideAsTheShaperSetsItAtTheExactSize) {
+    // HarfBuzz's own width of the whole text over the same file, unhinted at the exact size, which is what a
+    // browser follows; the engine's pens and widths keep every fraction of it, at any size and dp ratio.
+    struct Case {
+        const char* family;
+        float size;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"Arimo", 13, "Select Install to download the game."},
+        {"Arimo", 19.5f, "Select Install to download the game."},
+        {"Arimo", 12.09f, "SERVER ONLINE"},
+        {"Arimo", 9.3f, "2026-12-21 comments"},
+        {"Arimo", 26, "Patch notes for the Emberhold season"},
+        {"Cinzel", 16.5f, "Begin your adventure"},
+        {"Cinzel", 33, "AVATAR Toy, Wave"},
+        {"Cinzel", 10.23f, "TESSARYN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.family << " " << c.size << " " << c.text);
+        const Rml::FontFaceHandle face = fonts.GetFontFaceHandle(c.family, 400, c.size);
+        const float expected =
+            rml_test::shaper_width(std::string("ui/assets/") + c.family + ".ttf", c.size, c.text);
+        EXPECT_NEAR(fonts.GetStringWidth(face, c.text), expected, 0.5f);
+        const std::vector<Rml::ShapedGlyph> glyphs = shape(face, c.text);
+        ASSERT_EQ(glyphs.size(), c.text.size());
+        bool fractional = false;
+        for (std::size_t i = 1; i < glyphs.size(); ++i) {
+            EXPECT_GT(glyphs[i].pen.x, glyphs[i - 1].pen.x) << i;
+            fractional = fractional || glyphs[i].pen.x != std::round(glyphs[i].pen.x);
         }
+        EXPECT_TRUE(fractional) << "pens keep fractions of a pixel";
+        EXPECT_NEAR(glyphs.back().pen.x,
+                    expected - rml_test::shaper_width(std::string("ui/assets/") + c.family + ".ttf", c.size,
+                                                      c.text.substr(c.text.size() - 1)),
+                    0.5f);
+    }
 }
 
-TEST_F(FontEngineTest, LetterSpacingFollowsEveryCharacterInWholePixels) {
+TEST_F(FontEngineTest, LetterSpacingFollowsEveryCharacter) {
     const Rml::FontFaceHandle face = fonts.GetFontFaceHandle("Arimo", 400, 15);
     const std::string_view text = "AVATAR Toy, Wave";
     const float plain = fonts.GetStringWidth(face, text);
     EXPECT_GT(plain, fonts.GetStringWidth(face, "AVATAR"));
-    EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, text, 2), plain + 2 * static_cast<float>(text.size()));
     EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, ""), 0);
-    const std::vector<Rml::ShapedGlyph> unspaced = shape(face, text);
-    const std::vector<Rml::ShapedGlyph> spaced = shape(face, text, 2);
-    ASSERT_EQ(spaced.size(), unspaced.size());
-    for (std::size_t i = 0; i < spaced.size(); ++i)
-        EXPECT_EQ(spaced[i].pen.x, unspaced[i].pen.x + 2 * static_cast<int>(i)) << i;
-
-    // A fraction of a pixel per character: each glyph stands on the whole pixel nearest its place.
-    const std::string_view word = "AVATAR";
-    EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, word, 1.5f), fonts.GetStringWidth(face, word) + 9);
-    EXPECT_FLOAT_EQ(fonts.GetStringWidth(face, word, 0.4f), fonts.GetStringWidth(face, word) + 2);
-    const std::vector<Rml::ShapedGlyph> unspaced_word = shape(face, word);
-    const std::vector<Rml::ShapedGlyph> half_spaced = shape(face, word, 0.5f);
-    ASSERT_EQ(half_spaced.size(), word.size());
-    for (std::size_t i = 0; i < half_spaced.size(); ++i)
-        EXPECT_EQ(half_spaced[i].pen.x, unspaced_word[i].pen.x + static_cast<int>(std::lround(0.5 * i))) << i;
+    // Whole and fractional spacing alike: every glyph moves by the spacing of the characters before it.
+    for (const float spacing : {2.0f, 0.5f, 1.5f, 0.4f}) {
+        SCOPED_TRACE(spacing);
+        EXPECT_NEAR(fonts.GetStringWidth(face, text, spacing),
+                    plain + spacing * static_cast<float>(text.size()), 0.001f);
+        const std::vector<Rml::ShapedGlyph> unspaced = shape(face, text);
+        const std::vector<Rml::ShapedGlyph> spaced = shape(face, text, spacing);
+        ASSERT_EQ(spaced.size(), unspaced.size());
+        for (std::size_t i = 0; i < spaced.size(); ++i)
+            EXPECT_NEAR(spaced[i].pen.x, unspaced[i].pen.x + spacing * static_cast<float>(i), 0.001f) << i;
+    }
 
     // Letter spacing counts code points, not bytes: "×" is two bytes of UTF-8.
     const float times = fonts.GetStringWidth(face, "\xC3\x97");
@@ -376,7 +397,7 @@ TEST_F(FontEngineTest, RasterisesGlyphsAsCoverageWithBearings) {
     const Rml::FontMetrics& metrics = fonts.GetMetrics(face);
 
     Rml::GlyphBitmap capital;
-    ASSERT_TRUE(fonts.RasteriseGlyph(glyph_of(face, "H"), capital));
+    ASSERT_TRUE(fonts.RasteriseGlyph(glyph_of(face, "H"), 0, capital));
     ASSERT_GT(capital.dimensions.x, 0);
     ASSERT_GT(capital.dimensions.y, 0);
     EXPECT_EQ(capital.coverage.size(), static_cast<std::size_t>(capital.dimensions.x * capital.dimensions.y));
@@ -389,30 +410,69 @@ TEST_F(FontEngineTest, RasterisesGlyphsAsCoverageWithBearings) {
     EXPECT_EQ(capital.coverage[static_cast<std::size_t>(middle_column)], 0);
 
     Rml::GlyphBitmap descender;
-    ASSERT_TRUE(fonts.RasteriseGlyph(glyph_of(face, "p"), descender));
+    ASSERT_TRUE(fonts.RasteriseGlyph(glyph_of(face, "p"), 0, descender));
     EXPECT_GT(descender.dimensions.y - descender.bearing.y, 0) << "p reaches below the baseline";
 
     Rml::GlyphBitmap space;
-    ASSERT_TRUE(fonts.RasteriseGlyph(glyph_of(face, " "), space));
+    ASSERT_TRUE(fonts.RasteriseGlyph(glyph_of(face, " "), 0, space));
     EXPECT_TRUE(space.coverage.empty());
     EXPECT_GT(fonts.GetStringWidth(face, " "), 0);
-    EXPECT_FALSE(fonts.RasteriseGlyph({}, space));
+    EXPECT_FALSE(fonts.RasteriseGlyph({}, 0, space));
 }
 
-TEST_F(FontEngineTest, SmallStemsAreFittedToThePixelGrid) {
-    // At 10 px the stem of an "i" is about one pixel wide: hinted, it fills whole columns instead of smearing
-    // over two grey ones.
-    for (const char* family : {"Arimo", "Cinzel"}) {
-        SCOPED_TRACE(family);
-        Rml::GlyphBitmap i;
-        ASSERT_TRUE(fonts.RasteriseGlyph(glyph_of(fonts.GetFontFaceHandle(family, 400, 10), "i"), i));
-        const int bottom_row = i.dimensions.y - 1;
-        int darkest = 0;
-        for (int x = 0; x < i.dimensions.x; ++x)
-            darkest =
-                std::max<int>(darkest, i.coverage[static_cast<std::size_t>(bottom_row * i.dimensions.x + x)]);
-        EXPECT_GE(darkest, 200);
-    }
+TEST_F(FontEngineTest, BarsAreFittedToThePixelGridVertically) {
+    // A hyphen or an H's bar at 10 to 12 px is about a pixel thick: hinted vertically, it fills one row
+    // instead of smearing over two grey ones.
+    for (const int size : {10, 11, 12})
+        for (const char* character : {"-", "H"}) {
+            SCOPED_TRACE(testing::Message() << size << " " << character);
+            Rml::GlyphBitmap bar;
+            ASSERT_TRUE(fonts.RasteriseGlyph(
+                glyph_of(fonts.GetFontFaceHandle("Arimo", 400, static_cast<float>(size)), character), 0,
+                bar));
+            int darkest = 0;
+            for (int y = 0; y < bar.dimensions.y; ++y)
+                darkest = std::max<int>(
+                    darkest,
+                    bar.coverage[static_cast<std::size_t>(y * bar.dimensions.x + bar.dimensions.x / 2)]);
+            EXPECT_GE(darkest, 210);
+        }
+}
+
+TEST_F(FontEngineTest, GlyphsAreRasterisedAtQuarterPixelPhases) {
+    // The ink of each phase lies a quarter of a pixel further right than the last, with the same amount of
+    // it (its centre measured from whole texels, so to within a tenth of a pixel).
+    const auto ink = [](const Rml::GlyphBitmap& bitmap) {
+        double total = 0, moment = 0;
+        for (int y = 0; y < bitmap.dimensions.y; ++y)
+            for (int x = 0; x < bitmap.dimensions.x; ++x) {
+                const double coverage =
+                    bitmap.coverage[static_cast<std::size_t>(y * bitmap.dimensions.x + x)];
+                total += coverage;
+                moment += coverage * (bitmap.bearing.x + x + 0.5);
+            }
+        return std::pair{total, moment / total};
+    };
+    for (const char* family : {"Arimo", "Cinzel"})
+        for (const char* character : {"l", "o", "W"}) {
+            SCOPED_TRACE(testing::Message() << family << " " << character);
+            const Rml::GlyphId glyph = glyph_of(fonts.GetFontFaceHandle(family, 400, 13), character);
+            Rml::GlyphBitmap first;
+            ASSERT_TRUE(fonts.RasteriseGlyph(glyph, 0, first));
+            const auto [amount, centre] = ink(first);
+            for (int phase = 1; phase < Rml::glyph_phases; ++phase) {
+                Rml::GlyphBitmap moved;
+                ASSERT_TRUE(fonts.RasteriseGlyph(glyph, phase, moved));
+                EXPECT_NE(moved.coverage, first.coverage) << phase;
+                const auto [moved_amount, moved_centre] = ink(moved);
+                EXPECT_NEAR(moved_amount, amount, amount * 0.02) << phase;
+                EXPECT_NEAR(moved_centre - centre, static_cast<double>(phase) / Rml::glyph_phases, 0.1)
+                    << phase;
+            }
+            Rml::GlyphBitmap none;
+            EXPECT_FALSE(fonts.RasteriseGlyph(glyph, Rml::glyph_phases, none));
+            EXPECT_FALSE(fonts.RasteriseGlyph(glyph, -1, none));
+        }
 }
 
 } // namespace

@@ -60,13 +60,13 @@ TEST_F(GlyphAtlasTest, LargeGlyphsFillPagesWithoutOverlapAndReachTheirTextures) 
         return glyphs.at(0).glyph;
     };
     for (char c = 'A'; c <= 'z'; ++c) {
-        Placed entry{atlas.glyph(glyph_of(c)), {}};
+        Placed entry{atlas.glyph(glyph_of(c), 0), {}};
         ASSERT_TRUE(entry.glyph.drawable) << c;
-        ASSERT_TRUE(Rml::GetFontEngine().RasteriseGlyph(glyph_of(c), entry.bitmap));
+        ASSERT_TRUE(Rml::GetFontEngine().RasteriseGlyph(glyph_of(c), 0, entry.bitmap));
         EXPECT_EQ(entry.glyph.dimensions, entry.bitmap.dimensions);
         placed.push_back(entry);
     }
-    EXPECT_FALSE(atlas.glyph(glyph_of(' ')).drawable);
+    EXPECT_FALSE(atlas.glyph(glyph_of(' '), 0).drawable);
     ASSERT_GT(atlas.page_count(), 1);
 
     constexpr float size = Rml::GlyphAtlas::page_size;
@@ -102,7 +102,7 @@ TEST_F(GlyphAtlasTest, LargeGlyphsFillPagesWithoutOverlapAndReachTheirTextures) 
 
     // A later glyph re-sends only its page, as a new texture replacing the old one.
     const std::size_t before = store.textures.size();
-    const Rml::AtlasGlyph& late = atlas.glyph(glyph_of('0'));
+    const Rml::AtlasGlyph& late = atlas.glyph(glyph_of('0'), 0);
     const Rml::TextureHandle old_texture = atlas.texture(late.page);
     atlas.upload();
     EXPECT_EQ(store.textures.size(), before);

@@ -211,9 +211,9 @@ TEST_F(EngineTest, DpLengthsScaleWithTheContextRatio) {
     // Percentages and bare line heights do not scale.
     EXPECT_EQ(document->GetComputedValues().width, Length::percent(100));
     EXPECT_EQ(document->GetElementById("install-note")->GetComputedValues().line_height,
-              (Rml::LineHeight{true, 1.4f}));
+              (Rml::LineHeight{Rml::LineHeight::Kind::Number, 1.4f}));
     EXPECT_EQ(document->GetElementById("tagline")->GetComputedValues().line_height,
-              (Rml::LineHeight{false, 70}));
+              (Rml::LineHeight{Rml::LineHeight::Kind::Length, 70}));
 }
 
 TEST_F(EngineTest, AMissingDocumentFailsAndAMissingStyleSheetLeavesItUnstyled) {

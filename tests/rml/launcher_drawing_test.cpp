@@ -561,7 +561,7 @@ TEST_P(LauncherDrawingTest, ABoxOutsideThePanelStillShowsWhatItHoldsInsideThePan
     scene->draw();
     const Rml::LayoutBox& panel = element("content").GetLayoutBox();
     ASSERT_GT(element("holder").GetLayoutBox().position.y, panel.position.y + panel.size.y);
-    EXPECT_COLOUR(at("held", 10, 10), hex(0xff0000), 0);
+    EXPECT_COLOUR(at("held", 10, 5), hex(0xff0000), 0);
 }
 
 TEST_P(LauncherDrawingTest, StackingFollowsZIndexThenPositionedAfterTheFlow) {
@@ -762,17 +762,24 @@ TEST(FooterLayout, HoldsStillThroughEveryStateAtEverySize) {
     }
 }
 
+// One line of a TextDrawing: its text and what its div's style adds to (or overrides in) the drawing's.
+struct TextLine {
+    std::string text;
+    std::string style;
+};
+
 // Black text on white in a document of its own, in place of the launcher's: each line a div at a fractional
 // position, so that only the engine's own placement puts glyphs on whole pixels.
 class TextDrawing {
 public:
-    TextDrawing(rml_test::LauncherScene& scene, const std::vector<std::string>& lines, float font_size) {
+    TextDrawing(rml_test::LauncherScene& scene, const std::vector<TextLine>& lines, float font_size) {
         scene.document().Hide();
         std::string body;
         for (std::size_t i = 0; i < lines.size(); ++i)
             body += "<div id=\"line" + std::to_string(i) +
                     "\" style=\"position: absolute; left: 20.4dp; top: " +
-                    std::to_string(10.3f + 40.0f * static_cast<float>(i)) + "dp;\">" + lines[i] + "</div>";
+                    std::to_string(10.3f + 40.0f * static_cast<float>(i)) + "dp; " + lines[i].style + "\">" +
+                    lines[i].text + "</div>";
         document = scene.context().LoadDocumentFromMemory(
             "<rml><body style=\"display: block; width: 100%; height: 100%; background: #ffffff; color: "
             "#000000; "
@@ -795,6 +802,23 @@ public:
             darkness.push_back(255 - window.pixel(x, y).g);
         return darkness;
     }
+    // Darkness of a block of the frame, `columns` wide from column `left`, from `above` pixels over a line's
+    // baseline to `below` pixels under it, rows top first.
+    std::vector<int> block(const std::vector<Rgba>& frame, int frame_width, std::size_t line, int left,
+                           int columns, int above, int below) const {
+        const int baseline = static_cast<int>(std::round(run(line).position.y));
+        std::vector<int> darkness;
+        for (int y = baseline - above; y < baseline + below; ++y)
+            for (int x = left; x < left + columns; ++x)
+                darkness.push_back(255 - frame[static_cast<std::size_t>(y * frame_width + x)].g);
+        return darkness;
+    }
+    const Rml::TextRun& run(std::size_t line) const {
+        return document->GetElementById("line" + std::to_string(line))
+            ->GetFirstChild()
+            ->GetLayoutBox()
+            .runs.at(0);
+    }
     // Width of the ink of a line: from its leftmost to its rightmost column with any ink, over its whole
     // height.
     int ink_width(const quorvel_test::GlTestWindow& window, std::size_t line, int height) const {
@@ -815,7 +839,7 @@ private:
 };
 
 TEST_P(LauncherDrawingTest, KernedPairsAreDrawnCloserThanTheirLetters) {
-    const TextDrawing text(*scene, {"AVAVAVAV", "AAAAVVVV", "To", "Tx"}, 15);
+    const TextDrawing text(*scene, {{"AVAVAVAV", ""}, {"AAAAVVVV", ""}, {"To", ""}, {"Tx", ""}}, 15);
     const int height = static_cast<int>(dp(11));
     const int alternating = text.ink_width(*window, 0, height);
     const int grouped = text.ink_width(*window, 1, height);
@@ -825,30 +849,58 @@ TEST_P(LauncherDrawingTest, KernedPairsAreDrawnCloserThanTheirLetters) {
     EXPECT_LT(text.ink_width(*window, 2, height), text.ink_width(*window, 3, height));
 }
 
-TEST_P(LauncherDrawingTest, SmallStemsAreEvenAndCrisp) {
-    // Ten-dp "i"s and "l"s: every stem covers the same pattern of pixels, one stem's advance from the last,
-    // and its core column is nearly solid instead of two grey halves.
-    const TextDrawing text(*scene, {"iiiiiiii", "llllllll"}, 10);
-    for (std::size_t line = 0; line < 2; ++line) {
-        SCOPED_TRACE(line);
-        const std::vector<int> columns = text.row(*window, line, static_cast<int>(dp(2)));
-        std::vector<std::vector<int>> stems;
-        std::vector<int> starts;
-        for (std::size_t x = 0; x < columns.size(); ++x) {
-            if (columns[x] <= 16)
-                continue;
-            if (x == 0 || columns[x - 1] <= 16) {
-                stems.emplace_back();
-                starts.push_back(static_cast<int>(x));
-            }
-            stems.back().push_back(columns[x]);
+TEST_P(LauncherDrawingTest, GlyphsStandOnQuarterPixelsAndWholePixelsMoveThemUnchanged) {
+    // The same words at x, x + 0.5 px and x + 1 px: half a pixel on draws other pixels, a whole pixel on the
+    // same pixels one column further.
+    const TextDrawing text(
+        *scene, {{"Wave lit", "left: 40.3px;"}, {"Wave lit", "left: 40.8px;"}, {"Wave lit", "left: 41.3px;"}},
+        13);
+    const std::vector<Rgba> frame = window->pixels();
+    const int above = static_cast<int>(dp(14)), below = static_cast<int>(dp(4));
+    const int columns = static_cast<int>(dp(60));
+    const std::vector<int> at_x = text.block(frame, window->width, 0, 38, columns, above, below);
+    EXPECT_GT(*std::max_element(at_x.begin(), at_x.end()), 200) << "the words are drawn";
+    EXPECT_EQ(text.block(frame, window->width, 2, 39, columns, above, below), at_x);
+    EXPECT_NE(text.block(frame, window->width, 1, 38, columns, above, below), at_x);
+    EXPECT_NE(text.block(frame, window->width, 1, 39, columns, above, below), at_x);
+}
+
+TEST_P(LauncherDrawingTest, SmallTextKeepsItsLettersTogether) {
+    // Text as the window's smallest size (a dp ratio of 0.93) sets the server label, the news dates and
+    // meta: every gap between the letters of a word stays narrower than the gaps at the spaces.
+    const std::vector<TextLine> lines = {
+        {"SERVER ONLINE", "font-size: 8.37px; letter-spacing: 0.47px;"},
+        {"2026-12-21 12 comments", "font-size: 9.3px;"},
+        {"VIEW ON WEBSITE", "font-family: Cinzel; font-size: 10.23px; letter-spacing: 0.93px;"},
+        {"The Quorvel team", "font-size: 9.3px;"},
+    };
+    const TextDrawing text(*scene, lines, 10);
+    const std::vector<Rgba> frame = window->pixels();
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        SCOPED_TRACE(lines[line].text);
+        const Rml::TextRun& run = text.run(line);
+        const int left = static_cast<int>(run.position.x) - 2;
+        const int columns = static_cast<int>(run.width) + 4;
+        const std::vector<int> darkness = text.block(frame, window->width, line, left, columns, 10, 3);
+        std::vector<bool> ink(static_cast<std::size_t>(columns), false);
+        for (std::size_t i = 0; i < darkness.size(); ++i)
+            ink[i % static_cast<std::size_t>(columns)] =
+                ink[i % static_cast<std::size_t>(columns)] || darkness[i] > 40;
+        std::vector<int> gaps;
+        int blank = -1; // -1 before the first ink
+        for (const bool inked : ink) {
+            if (inked && blank > 0)
+                gaps.push_back(blank);
+            if (inked)
+                blank = 0;
+            else if (blank >= 0)
+                ++blank;
         }
-        ASSERT_EQ(stems.size(), 8u);
-        for (std::size_t i = 1; i < stems.size(); ++i) {
-            EXPECT_EQ(stems[i], stems[0]) << i;
-            EXPECT_EQ(starts[i] - starts[i - 1], starts[1] - starts[0]) << i;
-        }
-        EXPECT_GE(*std::max_element(stems[0].begin(), stems[0].end()), 220);
+        const auto spaces =
+            static_cast<std::size_t>(std::count(lines[line].text.begin(), lines[line].text.end(), ' '));
+        ASSERT_GT(gaps.size(), spaces);
+        std::sort(gaps.begin(), gaps.end(), std::greater<>());
+        EXPECT_GT(gaps[spaces - 1], gaps[spaces]) << "a gap inside a word as wide as a space";
     }
 }
 

@@ -181,26 +181,31 @@ TEST_F(LauncherLayoutTest, EveryBoxIsDoubledAtTwiceTheRatio) {
         if (!one.visible)
             continue;
         ++visible;
-        // Vertically every length doubles exactly. Text advances by whole pixels hinted at each size, so
-        // across, where text widths reach (text, boxes sized by it and what follows them on a line), a box
-        // doubles to within a few per cent.
+        // Text advances by the design's widths at the exact size, so across, where text widths reach (text,
+        // boxes sized by it and what follows them on a line), a box doubles to within a pixel. Lines take
+        // their baselines and normal heights to whole pixels, as browsers do (a normal line's ascent, descent
+        // and gap each), which moves what follows each line by up to a pixel and a half: down the document a
+        // box doubles to within two pixels and a fraction of its distance from the top.
         const auto expect_doubled_across = [](float at_two, float at_one) {
-            EXPECT_NEAR(at_two, at_one * 2, 1 + std::abs(at_one) * 2 * 0.07f);
+            EXPECT_NEAR(at_two, at_one * 2, 1 + std::abs(at_one) * 2 * 0.005f);
+        };
+        const auto expect_doubled_down = [](float at_two, float at_one) {
+            EXPECT_NEAR(at_two, at_one * 2, 2 + std::abs(at_one) * 2 * 0.01f);
         };
         expect_doubled_across(two.position.x, one.position.x);
         expect_doubled_across(two.size.x, one.size.x);
         expect_doubled_across(two.clip_position.x, one.clip_position.x);
         expect_doubled_across(two.clip_size.x, one.clip_size.x);
-        EXPECT_FLOAT_EQ(two.position.y, one.position.y * 2);
-        EXPECT_FLOAT_EQ(two.size.y, one.size.y * 2);
-        EXPECT_FLOAT_EQ(two.clip_position.y, one.clip_position.y * 2);
-        EXPECT_FLOAT_EQ(two.clip_size.y, one.clip_size.y * 2);
-        EXPECT_EQ(two.scroll_height, one.scroll_height * 2);
+        expect_doubled_down(two.position.y, one.position.y);
+        expect_doubled_down(two.size.y, one.size.y);
+        expect_doubled_down(two.clip_position.y, one.clip_position.y);
+        expect_doubled_down(two.clip_size.y, one.clip_size.y);
+        expect_doubled_down(two.scroll_height, one.scroll_height);
         ASSERT_EQ(two.runs.size(), one.runs.size());
         for (std::size_t run = 0; run < one.runs.size(); ++run) {
             EXPECT_EQ(two.runs[run].text, one.runs[run].text);
             expect_doubled_across(two.runs[run].position.x, one.runs[run].position.x);
-            EXPECT_FLOAT_EQ(two.runs[run].position.y, one.runs[run].position.y * 2);
+            expect_doubled_down(two.runs[run].position.y, one.runs[run].position.y);
             expect_doubled_across(two.runs[run].width, one.runs[run].width);
         }
     }

@@ -6,6 +6,7 @@
 #include "rml/core/FontEngine.h"
 #include "rml/core/LayoutEngine.h"
 #include "tests/rml/headless_engine.h"
+#include "tests/rml/shaper_width.h"
 
 #include <gtest/gtest.h>
 
@@ -292,7 +293,8 @@ TEST_F(LayoutTest, TextDirectlyInAFlexContainerIsAnItemOfItsOwn) {
     const LayoutBox& hello = text_of("row");
     ASSERT_EQ(hello.runs.size(), 1u);
     EXPECT_FLOAT_EQ(hello.runs[0].position.x, 0);
-    EXPECT_FLOAT_EQ(hello.position.y + hello.size.y / 2, box("row").position.y + 20)
+    // The text sits on its line as a browser puts it, the leading above it taken to whole pixels.
+    EXPECT_NEAR(hello.position.y + hello.size.y / 2, box("row").position.y + 20, 0.5f)
         << "centred across the row";
     EXPECT_FLOAT_EQ(box("after").position.x, text_width("Hello"));
 
@@ -474,6 +476,23 @@ TEST_F(LayoutTest, LinesBreakAtTheShapedWidthsOfTheirText) {
     EXPECT_FLOAT_EQ(cut.width, text_width(cut.text, 15));
 }
 
+TEST_F(LayoutTest, LinesAreAsWideAsTheShaperSetsThem) {
+    // Each line of a paragraph, at sizes of whole and fractional pixels (13 dp at ratios 1, 1.5 and 0.93), as
+    // wide as HarfBuzz sets its text in one piece.
+    const String text = "Select Install to download the game, and the installer will guide you through it.";
+    for (const float size : {13.0f, 19.5f, 12.09f}) {
+        SCOPED_TRACE(size);
+        show("<p id='text'>" + text + "</p>",
+             "p { font-size: " + std::to_string(size) + "px; width: " + std::to_string(size * 20) + "px; }");
+        const LayoutBox& lines = text_of("text");
+        ASSERT_GT(lines.runs.size(), 1u);
+        for (const Rml::TextRun& run : lines.runs) {
+            SCOPED_TRACE(run.text);
+            EXPECT_NEAR(run.width, rml_test::shaper_width("ui/assets/Arimo.ttf", size, run.text), 0.5f);
+        }
+    }
+}
+
 TEST_F(LayoutTest, EveryBoxDoublesWithTheDpRatio) {
     const String body = "<div id='bar'><span id='label'>STATUS UNAVAILABLE</span><div id='push'></div></div>"
                         "<div id='panel'><p id='text'>Find the latest news, events and community updates</p>"
@@ -497,12 +516,13 @@ TEST_F(LayoutTest, EveryBoxDoublesWithTheDpRatio) {
     for (const char* id : {"bar", "label", "push", "panel", "text", "button"}) {
         SCOPED_TRACE(id);
         const LayoutBox& one = single[static_cast<std::size_t>(index++)];
-        // Text advances by whole pixels hinted at each size, so what a text's width sizes (the label and the
-        // button) is doubled only to within a few per cent; all else exactly.
+        // Text advances by the design's widths at the exact size, each glyph's to 1/64 of a pixel, so what a
+        // text's width sizes (the label and the button) is doubled to within a fraction of a pixel; all else
+        // exactly.
         if (String(id) == "label" || String(id) == "button") {
             EXPECT_EQ(box(id).position, one.position * 2);
             EXPECT_FLOAT_EQ(box(id).size.y, one.size.y * 2);
-            EXPECT_NEAR(box(id).size.x, one.size.x * 2, one.size.x * 2 * 0.07f);
+            EXPECT_NEAR(box(id).size.x, one.size.x * 2, 0.2f);
         } else {
             EXPECT_EQ(box(id).position, one.position * 2);
             EXPECT_EQ(box(id).size, one.size * 2);
@@ -511,9 +531,13 @@ TEST_F(LayoutTest, EveryBoxDoublesWithTheDpRatio) {
     const LayoutBox& text = text_of("text");
     ASSERT_EQ(text.runs.size(), single_text.runs.size());
     ASSERT_GT(text.runs.size(), 1u);
+    // A baseline lies below the whole pixels of half its line's leading, as browsers put it: doubled to
+    // within a pixel.
     for (std::size_t i = 0; i < text.runs.size(); ++i) {
         EXPECT_EQ(text.runs[i].text, single_text.runs[i].text);
-        EXPECT_EQ(text.runs[i].position, single_text.runs[i].position * 2);
+        EXPECT_FLOAT_EQ(text.runs[i].position.x, single_text.runs[i].position.x * 2);
+        EXPECT_NEAR(text.runs[i].position.y, single_text.runs[i].position.y * 2, 1);
+        EXPECT_NEAR(text.runs[i].width, single_text.runs[i].width * 2, 0.2f);
     }
 }
 

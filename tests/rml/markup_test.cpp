@@ -174,7 +174,8 @@ TEST_F(EngineTest, MalformedStyleSheetRulesAreSkippedAndTheRestApplies) {
     EXPECT_EQ(span.padding[Rml::Left], Rml::Length::px(2));
     EXPECT_EQ(span.padding[Rml::Bottom], Rml::Length::px(3));
     EXPECT_FLOAT_EQ(span.font_size, 30);
-    EXPECT_EQ(document->GetElementById("p")->GetComputedValues().line_height, (Rml::LineHeight{true, 2}));
+    EXPECT_EQ(document->GetElementById("p")->GetComputedValues().line_height,
+              (Rml::LineHeight{Rml::LineHeight::Kind::Number, 2}));
     EXPECT_EQ(document->GetElementById("h1")->GetComputedValues().colour,
               (Rml::Colourb{0x11, 0x22, 0x33, 255}));
     EXPECT_EQ(document->GetElementById("h2")->GetComputedValues().colour,

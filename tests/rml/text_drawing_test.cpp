@@ -219,7 +219,7 @@ TEST_F(TextDrawingTest, RightToLeftTextReadsFromTheRightAndMixedRunsKeepTheirOrd
         // Within the Arabic words the first letter is drawn rightmost.
         const std::vector<Rml::ShapedGlyph> glyphs = glyphs_of(box.runs[0]);
         const std::size_t first_letter = box.runs[0].text.find(quorvel_ui::to_utf8(hello));
-        int first_x = -1, rest_max = -1;
+        float first_x = -1, rest_max = -1;
         for (const Rml::ShapedGlyph& glyph : glyphs) {
             if (glyph.byte_offset == first_letter)
                 first_x = glyph.pen.x;

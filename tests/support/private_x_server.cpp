@@ -15,14 +15,15 @@ extern char** environ;
 
 namespace quorvel_test {
 
-PrivateXServer::PrivateXServer(int width, int height) {
+PrivateXServer::PrivateXServer(int width, int height, int dpi) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
         throw std::runtime_error("Cannot make a pipe for Xvfb.");
     const std::string write_end = std::to_string(pipe_ends[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> arguments{"Xvfb", "-displayfd", write_end, "-screen",   "0",   screen,
-                                       "-dpi", "96",         "-wr",     "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> arguments{"Xvfb", "-displayfd", write_end, "-screen",
+                                       "0",    screen,       "-dpi",    std::to_string(dpi),
+                                       "-wr",  "-nolisten",  "tcp",     "-noreset"};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

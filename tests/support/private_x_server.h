@@ -11,9 +11,10 @@ namespace quorvel_test {
 
 class PrivateXServer {
 public:
-    // Starts Xvfb with one screen of the given size, a white root window and 96 dpi, and points DISPLAY at
-    // it for this process. Throws std::runtime_error when Xvfb cannot be started.
-    PrivateXServer(int width, int height);
+    // Starts Xvfb with one screen of the given size, a white root window and `dpi` (its physical size
+    // follows), and points DISPLAY at it for this process. Throws std::runtime_error when Xvfb cannot be
+    // started.
+    PrivateXServer(int width, int height, int dpi = 96);
     // Stops the server and gives DISPLAY its earlier value back.
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;

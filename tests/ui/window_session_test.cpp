@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <semaphore>
 #include <stdexcept>
@@ -256,6 +257,21 @@ TEST_F(SessionTest, TheWindowIsHiddenBeforeTheWorkersAreJoined) {
         EXPECT_TRUE(shown_before);
         EXPECT_TRUE(hidden);
     }
+}
+
+// Task bars and docks match the window to the bootstrapper's desktop entry by its class and show its icon;
+// the programs it starts later keep the environment the user gave it.
+TEST_F(SessionTest, TheWindowCarriesTheDesktopEntrysNameAndTheKitsIcon) {
+    XIdentity identity;
+    EXPECT_EQ(window.run([&](Window& owner, Action) {
+        identity = identity_of(on_main([&] { return x_window_of(impl.window); }));
+        owner.finish(0);
+    }),
+              0);
+    EXPECT_EQ(identity.window_class, "com.brevant.tessaryn.bootstrap/com.brevant.tessaryn.bootstrap");
+    EXPECT_EQ(identity.icon_size, "256x256");
+    EXPECT_EQ(std::getenv("SDL_VIDEO_X11_WMCLASS"), nullptr);
+    EXPECT_EQ(std::getenv("SDL_VIDEO_WAYLAND_WMCLASS"), nullptr);
 }
 
 TEST_F(SessionTest, TheActionButtonFollowsTheShownKind) {
