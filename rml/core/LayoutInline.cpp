@@ -507,7 +507,11 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
                     x += line.ellipsis_width;
                     ellipsis_placed = true;
                 }
-                run->text.append(fragment.text);
+                // Brackets in a right-to-left run face the other way.
+                if ((fragment.level & 1) != 0 && needs_mirroring(fragment.text))
+                    append_mirrored(fragment.text, run->text);
+                else
+                    run->text.append(fragment.text);
                 run->width += fragment.width;
                 x += fragment.width;
                 if (line.ellipsis && !starts_right && i == line.ellipsis_after) {
