@@ -78,7 +78,7 @@ protected:
         const std::string response = file_response(request, file);
         const int number = served++;
         if (number == 0) {
-            connection.write(std::string_view(response).substr(0, response.find("\r\n\r\n") + 4 + half));
+            connection.write(head_and(response, half));
             while (!dropped.try_acquire_for(std::chrono::milliseconds(50)))
                 if (!connection.write(""))
                     return;

@@ -3,6 +3,8 @@
 // connect_proxy.h.
 #include "tests/support/connect_proxy.h"
 
+#include "tests/support/loopback_listener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,7 +13,6 @@
 
 #include <mutex>
 #include <set>
-#include <stdexcept>
 #include <string_view>
 #include <thread>
 
@@ -163,17 +164,7 @@ struct ConnectProxy::State {
 
 ConnectProxy::ConnectProxy(Answer answer) : state(std::make_unique<State>()) {
     state->answer = answer;
-    state->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (state->listener < 0 ||
-        ::bind(state->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(state->listener, 64) != 0 ||
-        ::getsockname(state->listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("test proxy: cannot listen on loopback");
-    state->port = ntohs(address.sin_port);
+    state->listener = listen_on_loopback(state->port);
     state->acceptor = std::thread([this] { state->accept_loop(); });
 }
 
