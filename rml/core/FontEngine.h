@@ -60,6 +60,9 @@ struct ShapedGlyph {
 struct WordWidth {
     std::uint32_t start = 0, length = 0;
     float width = 0;
+    // What kerning adds to one space that joins the word before to this one (as layout collapses the white
+    // space between them), as a line shaped whole sets it and as shaped text draws it; 0 for the first word.
+    float kerning_before = 0;
     friend bool operator==(const WordWidth&, const WordWidth&) = default;
 };
 
