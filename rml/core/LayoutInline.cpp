@@ -215,10 +215,10 @@ private:
         }
         state.fonts.GetWordWidths(text_style.font.handle, text, style.letter_spacing, words);
         // White space between, before and after the words collapses to one space each time.
-        const auto add_space = [&] {
+        const auto add_space = [&](float kerning) {
             if (after_space)
                 return;
-            Fragment space = fragment_of(Fragment::Kind::Space, &node, " ", text_style.space_width);
+            Fragment space = fragment_of(Fragment::Kind::Space, &node, " ", text_style.space_width + kerning);
             space.font = font;
             space.wrap = wrap;
             fragments.push_back(space);
@@ -227,7 +227,7 @@ private:
         std::size_t end = 0;
         for (const WordWidth& measured : words) {
             if (measured.start > end)
-                add_space();
+                add_space(measured.kerning_before);
             Fragment word = fragment_of(Fragment::Kind::Word, &node,
                                         text.substr(measured.start, measured.length), measured.width);
             word.font = font;
@@ -239,7 +239,7 @@ private:
             end = measured.start + measured.length;
         }
         if (end < text.size())
-            add_space();
+            add_space(0);
     }
 
     void add_atomic(Element& node) {

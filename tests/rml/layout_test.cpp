@@ -485,8 +485,11 @@ TEST_F(LayoutTest, LinesBreakAtTheShapedWidthsOfTheirText) {
 
 TEST_F(LayoutTest, LinesAreAsWideAsTheShaperSetsThem) {
     // Each line of a paragraph, at sizes of whole and fractional pixels (13 dp at ratios 1, 1.5 and 0.93), as
-    // wide as HarfBuzz sets its text in one piece.
-    const String text = "Select Install to download the game, and the installer will guide you through it.";
+    // wide as HarfBuzz sets its text in one piece: the kerning of spaces with the "T", "W", "A" and "Y"
+    // beside them included.
+    const String text =
+        "Select Install to download the game. The installer will guide you. Wave AVAT Ty To Yo "
+        "Tessaryn Allow around 4.1 GB.";
     for (const float size : {13.0f, 19.5f, 12.09f}) {
         SCOPED_TRACE(size);
         show("<p id='text'>" + text + "</p>",
@@ -496,6 +499,7 @@ TEST_F(LayoutTest, LinesAreAsWideAsTheShaperSetsThem) {
         for (const Rml::TextRun& run : lines.runs) {
             SCOPED_TRACE(run.text);
             EXPECT_NEAR(run.width, rml_test::shaper_width("ui/assets/Arimo.ttf", size, run.text), 0.5f);
+            EXPECT_NEAR(run.width, text_width(run.text, size), 0.01f) << "drawn as wide as laid out";
         }
     }
 }
