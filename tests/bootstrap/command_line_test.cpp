@@ -408,10 +408,24 @@ protected:
     ServedFile file{varied_bytes(4 * 1024 * 1024 + 5), "\"v1\""};
     std::size_t half = file.body.size() / 2;
     std::atomic<bool> stall{true};
+    // Once: half of the file, then the connection drops; then a connection that drops before any byte.
+    std::atomic<bool> drop{false};
+    std::atomic<bool> drop_at_once{false};
     std::atomic<std::size_t> served{0};
     TlsTestServer server{[this](const HttpRequest& request, HttpConnection& connection) {
         const std::string response = file_response(request, file);
         const auto head = response.find("\r\n\r\n") + 4;
+        if (drop.exchange(false)) {
+            connection.write(std::string_view(response).substr(0, head + half));
+            served += half;
+            drop_at_once = true;
+            connection.drop();
+            return;
+        }
+        if (drop_at_once.exchange(false)) {
+            connection.drop();
+            return;
+        }
         if (stall.exchange(false)) {
             connection.write(std::string_view(response).substr(0, head + half));
             served += half;
@@ -519,6 +533,33 @@ TEST_F(VerifyInterrupted, ATerminalSeesOneProgressLineThatIsErasedAtTheEnd) {
         EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
         std::filesystem::remove(work / "Tessaryn.pkg");
     }
+}
+
+TEST_F(VerifyInterrupted, ADropIsContinuedInTheSameRunAndTheTerminalLineTellsTheWait) {
+    stall = false;
+    drop = true;
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    std::string shown;
+    std::jthread reader([&] {
+        char buffer[4096];
+        for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<std::size_t>(count));
+    });
+    const auto ended = finish(start(arguments, QUORVEL_BOOTSTRAP_EXECUTABLE, {}, "", ptsname(terminal)));
+    reader.join();
+    ::close(terminal);
+    EXPECT_EQ(ended.out, verified);
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_NE(shown.find("% \xc2\xb7 Connection lost \xc2\xb7 trying again in 1 s\x1b[K"), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests.back().headers.at("range"), "bytes=" + std::to_string(half) + "-");
+    EXPECT_EQ(served.load(), file.body.size()) << "the rest, not a second copy";
 }
 
 } // namespace
