@@ -1,11 +1,13 @@
 // CPU time per frame of the launcher document at 800 x 600 (update, draw and swap through the launcher's
 // renderer) against a bare clear-and-swap frame of the same window, and of the launcher with 2,000 articles
 // in its news panel (all but the first few scrolled out of view) against the same with 50, measured in the
-// same run with vertical synchronisation off. Run on the X server named by DISPLAY; with Mesa's software
+// same run with vertical synchronisation off; on an accessibility bus also the animated frame with the
+// window's accessibility tree mirrored. Run on the X server named by DISPLAY; with Mesa's software
 // renderer the time of its drawing threads counts too, since the process's CPU clock covers every thread.
 #include "bench/bench_mode.h"
 #include "tests/rml/launcher_scene.h"
 #include "tests/support/gl_test_window.h"
+#include "ui/accessibility/accessibility_bridge.h"
 
 #include <SDL.h>
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -73,7 +76,11 @@ int main(int argc, char** argv) {
         scene.draw();
         SDL_GL_SwapWindow(window.window());
     };
-    const std::vector<double> figures = per_frame({
+    // On an accessibility bus (run under dbus-run-session) the frame also brings the window's accessibility
+    // tree in step with the document, as the frame loop does before it sleeps.
+    const std::unique_ptr<quorvel_ui::AccessibilityBridge> accessibility =
+        quorvel_ui::AccessibilityBridge::open(window.window(), "Tessaryn", [] {});
+    std::vector<Kind> kinds = {
         {[&] {
             renderer.SetViewport(width, height);
             renderer.Clear();
@@ -87,12 +94,21 @@ int main(int argc, char** argv) {
             scene.clock().now += 1.0 / 60;
             launcher_frame();
         }},
-    }, mode);
+    };
+    if (accessibility)
+        kinds.push_back({[&] {
+            scene.clock().now += 1.0 / 60;
+            launcher_frame();
+            accessibility->update(scene.document());
+        }});
+    const std::vector<double> figures = per_frame(kinds, mode);
     // Then the news panel fills; only these two take turns with each other.
-    const std::vector<double> news = per_frame({
-        {launcher_frame, [&] { scene.show_articles(50); }},
-        {launcher_frame, [&] { scene.show_articles(2000); }},
-    }, mode);
+    const std::vector<double> news = per_frame(
+        {
+            {launcher_frame, [&] { scene.show_articles(50); }},
+            {launcher_frame, [&] { scene.show_articles(2000); }},
+        },
+        mode);
     const double bare = figures[0], launcher = figures[1], animated = figures[2];
     const double few = news[0], many = news[1];
     std::printf("bare clear-and-swap frame:      %.3f ms CPU\n", bare);
@@ -100,6 +116,12 @@ int main(int argc, char** argv) {
                 launcher / bare);
     std::printf("launcher frame, bar animating:  %.3f ms CPU (%.2fx the bare frame)\n", animated,
                 animated / bare);
+    if (accessibility)
+        std::printf(
+            "bar animating, tree mirrored:   %.3f ms CPU (%.2fx the bare frame, %.2fx the animated one)\n",
+            figures[3], figures[3] / bare, figures[3] / animated);
+    else
+        std::printf("bar animating, tree mirrored:   no accessibility bus (run under dbus-run-session)\n");
     std::printf("with 50 articles:               %.3f ms CPU\n", few);
     std::printf("with 2,000 articles:            %.3f ms CPU (%.2fx the frame with 50)\n", many, many / few);
     return 0;

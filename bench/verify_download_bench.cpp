@@ -1,7 +1,9 @@
 // Benchmark of verify mode: QuorvelBootstrap --verify-download of a fresh 1 GiB file from the loopback HTTPS
 // server against openssl dgst -sha256 of the same file on disk and against curl -s URL | tee FILE |
-// sha256sum, the second half of an interrupted download continued against the fresh one, re-verification of
-// the cached file (no network) against openssl dgst -sha256, and the peak resident memory of verify mode.
+// sha256sum, its CPU time against curl -s -o FILE with openssl dgst -sha256 FILE, a download whose
+// connection drops half-way (continued in the same run) against a clean one, the second half of an
+// interrupted download continued against the fresh one, re-verification of the cached file (no network)
+// against openssl dgst -sha256, and the peak resident memory of verify mode.
 // A continuation hashes the whole file, the kept half from disk, so it also prints what one SHA-256 pass
 // over 1 GiB costs in memory, the floor under the continuation's time. Not a test: it prints its figures.
 #include "bench/bench_mode.h"
@@ -35,7 +37,12 @@ constexpr std::size_t block = 1 << 20;
 struct Run {
     double seconds = 0;
     long peak_kib = 0;
+    double cpu_seconds = 0; // user and system
 };
+
+double seconds_of(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 // Starts a program with its output discarded.
 pid_t start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
@@ -65,7 +72,7 @@ Run run(const std::vector<std::string>& arguments, const std::vector<std::string
         WEXITSTATUS(status) != 0)
         throw std::runtime_error("benchmark step failed: " + arguments[0]);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_time;
-    return {elapsed.count(), usage.ru_maxrss};
+    return {elapsed.count(), usage.ru_maxrss, seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime)};
 }
 
 // A file of `file_size` bytes (whole blocks) whose blocks all differ; returns its SHA-256 as hexadecimal text.
@@ -99,10 +106,15 @@ std::string make_installer(const std::filesystem::path& path, std::uint64_t file
 
 constexpr const char* etag = "\"bench-1\"";
 
-// Serves the file as a server with ranges does; with `stall` set, the body stops half-way and the
-// connection waits until the client goes away.
+// How the next response's body ends early, once.
+struct Breaks {
+    std::atomic<bool> stall{false}; // half-way, then silence until the client goes away
+    std::atomic<bool> drop{false};  // half-way, then the connection drops
+};
+
+// Serves the file as a server with ranges does, broken once as `breaks` asks.
 void stream_file(const std::filesystem::path& path, std::uint64_t file_size, const quorvel_test::HttpRequest& request,
-                 quorvel_test::HttpConnection& connection, std::atomic<bool>& stall) {
+                 quorvel_test::HttpConnection& connection, Breaks& breaks) {
     std::uint64_t offset = 0;
     const auto range = request.headers.find("range");
     const auto condition = request.headers.find("if-range");
@@ -116,7 +128,9 @@ void stream_file(const std::filesystem::path& path, std::uint64_t file_size, con
     headers.push_back("Content-Length: " + std::to_string(file_size - offset));
     if (!connection.write(quorvel_test::http_response(offset > 0 ? 206 : 200, "", headers, false)))
         return;
-    const std::uint64_t end = stall.exchange(false) ? file_size / 2 : file_size;
+    const bool stall = breaks.stall.exchange(false);
+    const bool drop = !stall && breaks.drop.exchange(false);
+    const std::uint64_t end = stall || drop ? file_size / 2 : file_size;
     const int file = ::open(path.c_str(), O_RDONLY);
     std::vector<char> buffer(block);
     while (offset < end) {
@@ -127,7 +141,9 @@ void stream_file(const std::filesystem::path& path, std::uint64_t file_size, con
         offset += static_cast<std::uint64_t>(count);
     }
     ::close(file);
-    if (end < file_size)
+    if (drop)
+        connection.drop();
+    else if (stall)
         connection.wait_for_stop(std::chrono::minutes(5));
 }
 
@@ -150,8 +166,8 @@ double hash_pass_seconds(std::uint64_t file_size) {
 
 // Leaves the first half of the file in verify mode's partial file, as an interrupted run does.
 void interrupt_half_way(const std::vector<std::string>& command, const std::vector<std::string>& seam,
-                        const std::filesystem::path& partial, std::uint64_t file_size, std::atomic<bool>& stall) {
-    stall = true;
+                        const std::filesystem::path& partial, std::uint64_t file_size, Breaks& breaks) {
+    breaks.stall = true;
     const pid_t child = start(command, seam);
     std::error_code error;
     while (std::filesystem::file_size(partial, error) != file_size / 2 || error)
@@ -182,10 +198,10 @@ int main(int argc, char** argv) {
             std::cout << "smoke run: the figures below are for 32 MiB and one round, not comparable\n";
         std::cout << "generating a " << (file_size >> 20) << " MiB installer...\n" << std::flush;
         const std::string digest = make_installer(source, file_size);
-        std::atomic<bool> stall{false};
+        Breaks breaks;
         quorvel_test::TlsTestServer server(
             [&](const quorvel_test::HttpRequest& request, quorvel_test::HttpConnection& connection) {
-                stream_file(source, file_size, request, connection, stall);
+                stream_file(source, file_size, request, connection, breaks);
             });
         const std::string address = server.url("/installer.pkg");
         const std::string ca = quorvel_test::TestCertificates::trusted().ca_file;
@@ -199,17 +215,28 @@ int main(int argc, char** argv) {
 
         // Best of a few rounds for each side, alternating, so that neither gets a warmer cache.
         Run download{1e9, 0}, resumed{1e9, 0}, baseline{1e9, 0}, transport{1e9, 0}, recheck{1e9, 0},
-            openssl{1e9, 0};
+            openssl{1e9, 0}, dropped{1e9, 0};
+        double download_cpu = 1e9, baseline_cpu = 1e9;
         long peak_kib = 0;
         double hash_pass = 1e9;
         for (int round = 0; round < rounds; ++round) {
             std::filesystem::remove(ours);
             const Run fetched = run(verify, seam);
             download.seconds = std::min(download.seconds, fetched.seconds);
+            download_cpu = std::min(download_cpu, fetched.cpu_seconds);
             peak_kib = std::max(peak_kib, fetched.peak_kib);
 
             std::filesystem::remove(ours);
-            interrupt_half_way(verify, seam, partial, file_size, stall);
+            breaks.drop = true;
+            const auto before_drop = server.requests().size();
+            const Run mended = run(verify, seam);
+            if (server.requests().size() != before_drop + 2 || !server.requests().back().headers.count("range"))
+                throw std::runtime_error("the dropped download was not continued in the same run");
+            dropped.seconds = std::min(dropped.seconds, mended.seconds);
+            peak_kib = std::max(peak_kib, mended.peak_kib);
+
+            std::filesystem::remove(ours);
+            interrupt_half_way(verify, seam, partial, file_size, breaks);
             const auto requests = server.requests().size();
             const Run continued = run(verify, seam);
             if (server.requests().size() != requests + 1 || !server.requests().back().headers.count("range"))
@@ -222,6 +249,10 @@ int main(int argc, char** argv) {
             transport.seconds =
                 std::min(transport.seconds,
                          run({"curl", "-s", "--fail", "--cacert", ca, "-o", "/dev/null", address}).seconds);
+            std::filesystem::remove(theirs);
+            const Run saved = run({"curl", "-s", "--fail", "--cacert", ca, "-o", theirs.string(), address});
+            const Run checked = run({"openssl", "dgst", "-sha256", theirs.string()});
+            baseline_cpu = std::min(baseline_cpu, saved.cpu_seconds + checked.cpu_seconds);
 
             const auto connections = server.connections();
             const Run cached =
@@ -248,6 +279,11 @@ int main(int argc, char** argv) {
         std::printf(
             "  where the time goes: the loopback transfer alone (curl -s -o /dev/null) takes %.3f s\n",
             transport.seconds);
+        std::printf("CPU per GiB, fresh download: %.3f s  (curl -s -o FILE, then openssl dgst -sha256 FILE: %.3f s)  "
+                    "ratio %.3f  (target <= 1.0)\n",
+                    download_cpu / gib, baseline_cpu / gib, download_cpu / baseline_cpu);
+        std::printf("one drop half-way, same run: %.3f s  (a clean download: %.3f s)  ratio %.3f  (target <= 1.15)\n",
+                    dropped.seconds, download.seconds, dropped.seconds / download.seconds);
         std::printf(
             "continue the second half:   %.3f s  (the fresh download: %.3f s)  ratio %.3f  (target <= "
             "0.6)\n",

@@ -7,6 +7,7 @@
 #include "rml/core/Context.h"
 #include "rml/core/Core.h"
 #include "rml/core/ElementDocument.h"
+#include "rml/core/FontEngine.h"
 #include "tests/rml/disk_files.h"
 #include "ui/utf8.h"
 
@@ -17,36 +18,26 @@
 
 namespace {
 
-struct Engine {
-    rml_test::DiskFiles files;
-    engine_fuzz::SetClock clock;
-    Rml::Context* context = nullptr;
-    Rml::ElementDocument* document = nullptr;
-
-    static Engine& get() {
-        static Engine engine;
-        return engine;
-    }
-
-private:
-    Engine() {
-        Rml::SetFileInterface(&files);
-        Rml::SetSystemInterface(&clock);
-        Rml::Initialise();
-        Rml::LoadFontFace("ui/assets/Arimo.ttf");
-        Rml::LoadFontFace("ui/assets/Cinzel.ttf");
-        Rml::LoadFontFace("ui/assets/Arimo-Bold.ttf");
-        context = Rml::CreateContext("fuzz", {800, 600});
-        document = context->LoadDocumentFromMemory(
+// The fuzzing engine's context with the launcher's fonts, read from the source tree, and one document with
+// a narrow article column and a one-line title.
+Rml::ElementDocument& article_document() {
+    static Rml::ElementDocument* document = [] {
+        rml_test::DiskFiles files;
+        Rml::FontEngine& fonts = Rml::GetFontEngine();
+        for (const char* font : {"ui/assets/Arimo.ttf", "ui/assets/Cinzel.ttf", "ui/assets/Arimo-Bold.ttf"})
+            fonts.LoadFontFace(files, font, false, 0);
+        Rml::ElementDocument* made = engine_fuzz::Engine::get().context->LoadDocumentFromMemory(
             "<rml><head><style>body { display: block; font-family: Arimo; font-size: 13px; } "
             "div { display: block; width: 180px; word-break: break-word; line-height: 1.45; } "
             "#title { white-space: nowrap; overflow: hidden; text-overflow: ellipsis; font-family: Cinzel; } "
             "b { font-weight: bold; } i { font-style: italic; }</style></head>"
             "<body><div id='title'/><div id='body'/></body></rml>",
             "ui/fuzz.rml");
-        document->Show();
-    }
-};
+        made->Show();
+        return made;
+    }();
+    return *document;
+}
 
 std::string escaped(const std::wstring& text, std::size_t from, std::size_t to) {
     std::string out;
@@ -68,7 +59,7 @@ std::string escaped(const std::wstring& text, std::size_t from, std::size_t to) 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Engine& engine = Engine::get();
+    Rml::ElementDocument& document = article_document();
     quorvel_ui::ArticleText article;
     try {
         article = quorvel_ui::clean_article(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -85,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = stretch.start + stretch.length;
     }
     markup += escaped(article.text, at, article.text.size());
-    engine.document->GetElementById("body")->SetInnerRML(markup);
-    engine.document->GetElementById("title")->SetInnerRML(markup);
-    engine.context->Update();
+    document.GetElementById("body")->SetInnerRML(markup);
+    document.GetElementById("title")->SetInnerRML(markup);
+    engine_fuzz::Engine::get().context->Update();
     return 0;
 }

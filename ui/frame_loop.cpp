@@ -9,6 +9,7 @@
 #include "rml/core/Context.h"
 #include "rml/core/Core.h"
 #include "rml/core/SystemInterface.h"
+#include "ui/accessibility/accessibility_bridge.h"
 #include "ui/display_scale.h"
 #include "ui/main_thread_tasks.h"
 #include "ui/renderer.h"
@@ -107,6 +108,10 @@ void Window::Impl::frame_loop() {
     while (running) {
         if (finished)
             return;
+        // What the last pass changed reaches the accessibility bus before the loop sleeps; a click or focus
+        // move a client asked for is a change of its own.
+        if (accessibility && accessibility->update(*document))
+            changed = true;
 
         // Wait for whatever comes first: an event or wake, the frame a change asks for, the document's next
         // update, or the end of a shown refusal.

@@ -52,7 +52,8 @@ std::string article_markup(std::size_t index, const NewsItem& item) {
     const std::string i = std::to_string(index);
     std::string markup;
     markup +=
-        R"(<div class="article"><div class="article-row"><div class="article-image"><img id="news-image-)" +
+        R"(<div class="article" role="listitem" aria-label=")" + escaped(item.title) +
+        R"("><div class="article-row"><div class="article-image"><img id="news-image-)" +
         i + R"(" src="assets/news-default.jpg"/></div>)";
     markup += R"(<div class="article-copy"><div class="article-title">)" + escaped(item.title) +
               R"(</div><div class="article-summary">)" + escaped(item.excerpt) + "</div></div>";

@@ -17,6 +17,7 @@ void Window::Impl::show_news(std::vector<NewsItem> items) {
     for (std::size_t i = 0; i < news_items.size(); ++i)
         markup += article_markup(i, news_items[i]);
     element("news")->SetInnerRML(markup);
+    element("news")->SetAttribute("role", "list");
     element("news-heading")->SetInnerRML("LATEST FROM QUORVEL");
     element("news-footer")->SetProperty("display", "none");
 }

@@ -76,6 +76,11 @@ void Window::Impl::status(const Status& shown) {
     Rml::Element* fill = element("fill");
     fill->SetClass("indeterminate", indeterminate);
     fill->SetProperty("width", std::to_string(width) + "%");
+    // What the bar shows, for screen readers: no value while it only says that something goes on.
+    if (indeterminate)
+        element("track")->RemoveAttribute("aria-valuenow");
+    else
+        element("track")->SetAttribute("aria-valuenow", std::to_string(width));
 
     const bool percent_shown = shown.kind == StatusKind::Downloading && shown.progress >= 0;
     element("progress-percent")->SetProperty("display", display(percent_shown, "inline-block"));

@@ -35,6 +35,7 @@ class ElementDocument;
 
 namespace quorvel_ui {
 
+class AccessibilityBridge;
 class Renderer;
 
 struct Window::Impl : Rml::EventListener {
@@ -133,6 +134,8 @@ struct Window::Impl : Rml::EventListener {
     Handler handler;
     // The session's renderer, holding the news pictures; null outside a session.
     Renderer* renderer = nullptr;
+    // The window on the accessibility bus; null outside a session and when the desktop has no such bus.
+    AccessibilityBridge* accessibility = nullptr;
 
     std::thread action_worker;
     // True from the start of an action worker until its handler has returned.

@@ -10,6 +10,7 @@
 #include "rml/core/Context.h"
 #include "rml/core/Core.h"
 #include "rml/core/ElementDocument.h"
+#include "ui/accessibility/accessibility_bridge.h"
 #include "ui/display_scale.h"
 #include "ui/files.h"
 #include "ui/main_thread_tasks.h"
@@ -19,6 +20,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -96,6 +98,7 @@ struct Workers {
         impl.document = nullptr;
         impl.context = nullptr;
         impl.renderer = nullptr;
+        impl.accessibility = nullptr;
     }
 };
 
@@ -211,6 +214,9 @@ std::int32_t Window::Impl::run(Handler given) {
     text("version", installer ? std::wstring(L"TESSARYN · INSTALLER") : L"TESSARYN · LAUNCHER " + version);
 
     const Wakes wakes(*this);
+    const std::unique_ptr<AccessibilityBridge> accessible_window =
+        AccessibilityBridge::open(window, "Tessaryn", [&wake = loop_wake] { wake.wake(); });
+    accessibility = accessible_window.get();
     start(Action::Check);
     start_server_worker();
     if (!news_url.empty())

@@ -2,6 +2,7 @@
 // seam here, the one place where a handle is made.
 #include "web/https_transfer.h"
 
+#include "web/desktop_proxy.h"
 #ifdef QUORVEL_TEST_SEAM
 #include "web/test_seam.h"
 #endif
@@ -343,6 +344,8 @@ bool HttpsTransfer::perform(const std::string& url, TransferEvents& events,
     state->head_seen = false;
     state->last_byte = std::chrono::steady_clock::now();
     state->failure = TransferFailure::None;
+    if (const auto proxy = desktop_proxy(url))
+        curl_easy_setopt(state->curl, CURLOPT_PROXY, proxy->c_str());
     curl_easy_setopt(state->curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(state->curl, CURLOPT_TIMEOUT_MS, milliseconds(left.count()));
     const CURLcode result = state->run();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace quorvel_ui {
 
@@ -53,6 +54,7 @@ void RetrySchedule::reached(std::uint64_t total, Clock::time_point now) {
 
 void RetrySchedule::renew(Clock::time_point now) {
     last_progress = now;
+    progressed = true;
     backoff_step = 0;
     failures_here = 0;
     std::fill(failed.begin(), failed.end(), false);
@@ -96,14 +98,14 @@ std::optional<RetrySchedule::Clock::duration> RetrySchedule::after(const Attempt
                                                         failures_here >= failures_before_moving_on)))
         move_on();
 
-    // Another host that has not failed since the last progress is asked at once; the same host, or one
-    // that failed too, after the back-off or as long as the server asked.
+    // A transfer that brought bytes and broke, or another host that has not failed since the last
+    // progress, is tried at once; otherwise the back-off, or as long as the server asked, runs first.
+    const bool at_once = std::exchange(progressed, false) || (current != before && !failed[current]);
     Clock::duration wait{};
-    if (current == before || failed[current]) {
+    if (outcome.retry_after && current == before)
+        wait = web_seconds(std::min(*outcome.retry_after, longest_retry_after));
+    else if (!at_once)
         wait = backoff();
-        if (outcome.retry_after && current == before)
-            wait = web_seconds(std::min(*outcome.retry_after, longest_retry_after));
-    }
     return std::min(wait, deadline - now);
 }
 

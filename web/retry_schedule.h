@@ -63,6 +63,8 @@ private:
     // Consecutive failures of the current address without progress.
     int failures_here = 0;
     int backoff_step = 0;
+    // Whether bytes came since the last failure: a transfer that ran and broke is tried again at once.
+    bool progressed = false;
     bool any_byte = false;
     std::uint64_t kept;
     std::uint64_t furthest;

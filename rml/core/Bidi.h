@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,14 @@ bool may_hold_right_to_left(std::string_view text);
 // The embedding level of each code point of a paragraph (even: left to right, odd: right to left); returns
 // whether the paragraph runs right to left. A paragraph without strong characters runs left to right.
 bool paragraph_levels(std::span<const char32_t> text, std::vector<std::uint8_t>& levels);
+
+// Whether text of a right-to-left level must have its mirrored characters (brackets) swapped before it is
+// shaped: only when it holds no right-to-left letter, since the shaper mirrors them itself in right-to-left
+// runs.
+bool needs_mirroring(std::string_view text);
+
+// Appends `text` with each character that has a mirror image replaced by it ("(" by ")").
+void append_mirrored(std::string_view text, std::string& out);
 
 // Indexes [0, levels.size()) in visual order: each maximal run at a level of at least L reversed, for every
 // odd and even L from the highest level down to the lowest odd one.

@@ -121,6 +121,7 @@ using PieceCache = std::unordered_map<String, Piece, PieceHash, std::equal_to<>>
 // of several pieces (one holding an ellipsis) is measured again whenever it is spaced.
 struct MeasuredWord {
     hb_position_t advance = 0;
+    hb_position_t kerning_before = 0; // of one space joining it to the word before (see space_kerning)
     std::uint32_t characters = 0;
     std::uint32_t start = 0, length = 0;
     bool one_piece = true;
@@ -465,6 +466,38 @@ struct FontEngine::Data {
         }
     }
 
+    // The kerning a face sets between the last character of `before`, a space and the first character of
+    // `after` (two pairs: a space before "A", "T" or "Y" sits closer in most Latin faces), in 26.6; 0 where
+    // either side is empty or white space. A line shaped in pieces is then as wide as shaped whole.
+    hb_position_t space_kerning(SizedFace& face, std::string_view before, std::string_view after,
+                                bool ligatures) {
+        if (before.empty() || after.empty() || is_word_break(before.back()) || is_word_break(after.front()))
+            return 0;
+        std::size_t last = before.size() - 1;
+        while (last > 0 && (static_cast<unsigned char>(before[last]) & 0xC0) == 0x80)
+            --last;
+        std::size_t first_end = 0;
+        DecodeUtf8(after, first_end);
+        const std::string_view left = before.substr(last), right = after.substr(0, first_end);
+        String joined;
+        joined.reserve(left.size() + 1 + right.size());
+        joined.append(left).append(" ").append(right);
+        return piece(face, joined, ligatures).advance - piece(face, left, ligatures).advance -
+               piece(face, " ", ligatures).advance - piece(face, right, ligatures).advance;
+    }
+
+    // Calls `visit(part, start, kerning)` for each piece of the text as for_each_piece does, with the space
+    // kerning (see space_kerning) that a space piece adds to its advance.
+    template <typename Visit>
+    void for_each_kerned_piece(SizedFace& face, std::string_view text, bool ligatures, Visit visit) {
+        for_each_piece(text, [&](std::string_view part, std::size_t start) {
+            const hb_position_t kerning =
+                part == " " ? space_kerning(face, text.substr(0, start), text.substr(start + 1), ligatures)
+                            : 0;
+            visit(part, start, kerning);
+        });
+    }
+
     const std::vector<MeasuredWord>& words(SizedFace& face, std::string_view text, bool ligatures) {
         WordCache& cache = ligatures ? face.words : face.words_unligatured;
         if (const auto found = cache.find(text); found != cache.end())
@@ -491,6 +524,10 @@ struct FontEngine::Data {
                 ++pieces;
             });
             word.one_piece = pieces == 1;
+            if (!measured.empty())
+                word.kerning_before =
+                    space_kerning(face, text.substr(measured.back().start, measured.back().length),
+                                  text.substr(start, offset - start), ligatures);
             measured.push_back(word);
         }
         return cache.emplace(String(text), std::move(measured)).first->second;
@@ -499,11 +536,12 @@ struct FontEngine::Data {
     float width(SizedFace& face, std::string_view text, float letter_spacing) {
         hb_position_t advance = 0;
         std::uint32_t characters = 0;
-        for_each_piece(text, [&](std::string_view part, std::size_t) {
-            const Piece& shaped = piece(face, part, letter_spacing == 0);
-            advance += shaped.advance;
-            characters += shaped.characters;
-        });
+        for_each_kerned_piece(face, text, letter_spacing == 0,
+                              [&](std::string_view part, std::size_t, hb_position_t kerning) {
+                                  const Piece& shaped = piece(face, part, letter_spacing == 0);
+                                  advance += shaped.advance + kerning;
+                                  characters += shaped.characters;
+                              });
         return std::max(0.0f, pixels(advance) + spacing_pixels(letter_spacing, characters));
     }
 
@@ -516,54 +554,56 @@ struct FontEngine::Data {
         hb_position_t x = 0;
         std::uint32_t characters = 0; // before the piece, for the letter spacing
         float end = 0;                // where the caret after the last character stands
-        for_each_piece(text, [&](std::string_view part, std::size_t start) {
-            const Piece& shaped = piece(face, part, letter_spacing == 0);
-            struct Cluster {
-                std::uint32_t start = 0;
-                hb_position_t left = 0, right = 0;
-                bool right_to_left = false;
-            };
-            std::vector<Cluster> clusters;
-            for (const PieceGlyph& glyph : shaped.glyphs) {
-                auto found = std::find_if(clusters.begin(), clusters.end(),
-                                          [&](const Cluster& c) { return c.start == glyph.byte_offset; });
-                if (found == clusters.end()) {
-                    clusters.push_back(
-                        {glyph.byte_offset, glyph.x, glyph.x + glyph.advance, glyph.right_to_left});
-                } else {
-                    found->left = std::min(found->left, glyph.x);
-                    found->right = std::max(found->right, glyph.x + glyph.advance);
+        for_each_kerned_piece(
+            face, text, letter_spacing == 0,
+            [&](std::string_view part, std::size_t start, hb_position_t kerning) {
+                const Piece& shaped = piece(face, part, letter_spacing == 0);
+                struct Cluster {
+                    std::uint32_t start = 0;
+                    hb_position_t left = 0, right = 0;
+                    bool right_to_left = false;
+                };
+                std::vector<Cluster> clusters;
+                for (const PieceGlyph& glyph : shaped.glyphs) {
+                    auto found = std::find_if(clusters.begin(), clusters.end(),
+                                              [&](const Cluster& c) { return c.start == glyph.byte_offset; });
+                    if (found == clusters.end()) {
+                        clusters.push_back(
+                            {glyph.byte_offset, glyph.x, glyph.x + glyph.advance, glyph.right_to_left});
+                    } else {
+                        found->left = std::min(found->left, glyph.x);
+                        found->right = std::max(found->right, glyph.x + glyph.advance);
+                    }
                 }
-            }
-            std::sort(clusters.begin(), clusters.end(),
-                      [](const Cluster& a, const Cluster& b) { return a.start < b.start; });
-            std::uint32_t index = 0; // characters before, for the letter spacing
-            for (std::size_t c = 0; c < clusters.size(); ++c) {
-                const std::size_t end = c + 1 < clusters.size() ? clusters[c + 1].start : part.size();
-                std::vector<std::pair<std::size_t, std::uint32_t>> stops; // byte, characters before
-                for (std::size_t offset = clusters[c].start; offset < end; ++index) {
-                    const std::size_t character = offset;
-                    const char32_t code = DecodeUtf8(part, offset);
-                    if (character == clusters[c].start || (!is_mark(code) && !draws_nothing(code)))
-                        stops.emplace_back(character, index);
+                std::sort(clusters.begin(), clusters.end(),
+                          [](const Cluster& a, const Cluster& b) { return a.start < b.start; });
+                std::uint32_t index = 0; // characters before, for the letter spacing
+                for (std::size_t c = 0; c < clusters.size(); ++c) {
+                    const std::size_t end = c + 1 < clusters.size() ? clusters[c + 1].start : part.size();
+                    std::vector<std::pair<std::size_t, std::uint32_t>> stops; // byte, characters before
+                    for (std::size_t offset = clusters[c].start; offset < end; ++index) {
+                        const std::size_t character = offset;
+                        const char32_t code = DecodeUtf8(part, offset);
+                        if (character == clusters[c].start || (!is_mark(code) && !draws_nothing(code)))
+                            stops.emplace_back(character, index);
+                    }
+                    const float width = pixels(clusters[c].right - clusters[c].left);
+                    for (std::size_t k = 0; k < stops.size(); ++k) {
+                        const float share = width * static_cast<float>(k) / static_cast<float>(stops.size());
+                        const float caret = clusters[c].right_to_left ? pixels(clusters[c].right) - share
+                                                                      : pixels(clusters[c].left) + share;
+                        out.emplace_back(start + stops[k].first,
+                                         pixels(x) + caret +
+                                             spacing_pixels(letter_spacing, characters + stops[k].second));
+                    }
                 }
-                const float width = pixels(clusters[c].right - clusters[c].left);
-                for (std::size_t k = 0; k < stops.size(); ++k) {
-                    const float share = width * static_cast<float>(k) / static_cast<float>(stops.size());
-                    const float caret = clusters[c].right_to_left ? pixels(clusters[c].right) - share
-                                                                  : pixels(clusters[c].left) + share;
-                    out.emplace_back(start + stops[k].first,
-                                     pixels(x) + caret +
-                                         spacing_pixels(letter_spacing, characters + stops[k].second));
-                }
-            }
-            // After right-to-left text the caret stands at its left end.
-            const bool ends_right_to_left = !clusters.empty() && clusters.back().right_to_left;
-            const float before = pixels(x) + spacing_pixels(letter_spacing, characters);
-            x += shaped.advance;
-            characters += shaped.characters;
-            end = ends_right_to_left ? before : pixels(x) + spacing_pixels(letter_spacing, characters);
-        });
+                // After right-to-left text the caret stands at its left end.
+                const bool ends_right_to_left = !clusters.empty() && clusters.back().right_to_left;
+                const float before = pixels(x) + spacing_pixels(letter_spacing, characters);
+                x += shaped.advance + kerning;
+                characters += shaped.characters;
+                end = ends_right_to_left ? before : pixels(x) + spacing_pixels(letter_spacing, characters);
+            });
         out.emplace_back(text.size(), end);
     }
 };
@@ -657,7 +697,7 @@ void FontEngine::GetWordWidths(FontFaceHandle handle, std::string_view text, flo
             width = std::max(0.0f, pixels(word.advance) + spacing_pixels(letter_spacing, word.characters));
         else
             width = data->width(face, text.substr(word.start, word.length), letter_spacing);
-        words.push_back({word.start, word.length, width});
+        words.push_back({word.start, word.length, width, pixels(word.kerning_before)});
     }
 }
 
@@ -668,17 +708,19 @@ float FontEngine::ShapeText(FontFaceHandle handle, std::string_view text, float 
     SizedFace& face = sized(handle);
     hb_position_t x = 0;
     std::uint32_t characters = 0;
-    for_each_piece(text, [&](std::string_view part, std::size_t start) {
-        const Piece& shaped = data->piece(face, part, letter_spacing == 0);
-        for (const PieceGlyph& glyph : shaped.glyphs)
-            glyphs.push_back({glyph.glyph,
-                              {pixels(x + glyph.x + glyph.offset_x) +
-                                   spacing_pixels(letter_spacing, characters + glyph.characters_before),
-                               pixels(glyph.offset_y)},
-                              static_cast<std::uint32_t>(start + glyph.byte_offset)});
-        x += shaped.advance;
-        characters += shaped.characters;
-    });
+    data->for_each_kerned_piece(
+        face, text, letter_spacing == 0,
+        [&](std::string_view part, std::size_t start, hb_position_t kerning) {
+            const Piece& shaped = data->piece(face, part, letter_spacing == 0);
+            for (const PieceGlyph& glyph : shaped.glyphs)
+                glyphs.push_back({glyph.glyph,
+                                  {pixels(x + glyph.x + glyph.offset_x) +
+                                       spacing_pixels(letter_spacing, characters + glyph.characters_before),
+                                   pixels(glyph.offset_y)},
+                                  static_cast<std::uint32_t>(start + glyph.byte_offset)});
+            x += shaped.advance + kerning;
+            characters += shaped.characters;
+        });
     return std::max(0.0f, pixels(x) + spacing_pixels(letter_spacing, characters));
 }
 

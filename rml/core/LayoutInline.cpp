@@ -215,10 +215,10 @@ private:
         }
         state.fonts.GetWordWidths(text_style.font.handle, text, style.letter_spacing, words);
         // White space between, before and after the words collapses to one space each time.
-        const auto add_space = [&] {
+        const auto add_space = [&](float kerning) {
             if (after_space)
                 return;
-            Fragment space = fragment_of(Fragment::Kind::Space, &node, " ", text_style.space_width);
+            Fragment space = fragment_of(Fragment::Kind::Space, &node, " ", text_style.space_width + kerning);
             space.font = font;
             space.wrap = wrap;
             fragments.push_back(space);
@@ -227,7 +227,7 @@ private:
         std::size_t end = 0;
         for (const WordWidth& measured : words) {
             if (measured.start > end)
-                add_space();
+                add_space(measured.kerning_before);
             Fragment word = fragment_of(Fragment::Kind::Word, &node,
                                         text.substr(measured.start, measured.length), measured.width);
             word.font = font;
@@ -239,7 +239,7 @@ private:
             end = measured.start + measured.length;
         }
         if (end < text.size())
-            add_space();
+            add_space(0);
     }
 
     void add_atomic(Element& node) {
@@ -507,7 +507,11 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
                     x += line.ellipsis_width;
                     ellipsis_placed = true;
                 }
-                run->text.append(fragment.text);
+                // Brackets in a right-to-left run face the other way.
+                if ((fragment.level & 1) != 0 && needs_mirroring(fragment.text))
+                    append_mirrored(fragment.text, run->text);
+                else
+                    run->text.append(fragment.text);
                 run->width += fragment.width;
                 x += fragment.width;
                 if (line.ellipsis && !starts_right && i == line.ellipsis_after) {

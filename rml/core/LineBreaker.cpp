@@ -18,47 +18,84 @@ constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 // Widths are sums of floats; a line that fits exactly must not break for the last bit of rounding.
 constexpr float slack = 0.001f;
 
-// The longest prefix of `text` (whole characters with their marks) no wider than `room`; with `at_least_one`,
-// never empty. Prefixes of 1, 2, 4 ... code points are measured until one is too wide, then the last step is
-// halved until it is exact, so the bytes measured grow with the part that fits, never with the rest of the
-// text.
+// The longest prefix of `text` (whole characters with their marks) no wider than `room`; with
+// `at_least_one`, never empty. The search starts where the word's average width per byte puts the end, widens
+// its step until the end is bracketed and then halves it, so the bytes measured grow with the part that fits
+// (a few times over), never with the rest of the text.
 std::size_t fitting_prefix(const Fragment& fragment, std::string_view text, float room, bool at_least_one,
                            const MeasureText& measure) {
     // By characters with the marks that follow them, so that no line starts with a mark.
-    const auto advance = [&text](std::size_t offset, std::size_t characters) {
-        while (characters-- > 0 && offset < text.size()) {
-            DecodeUtf8(text, offset);
-            for (std::size_t next = offset; next < text.size() && is_mark(DecodeUtf8(text, next));)
-                offset = next;
+    const auto next_boundary = [&text](std::size_t offset) {
+        if (offset >= text.size())
+            return text.size();
+        DecodeUtf8(text, offset);
+        for (std::size_t next = offset; next < text.size() && is_mark(DecodeUtf8(text, next));)
+            offset = next;
+        return offset;
+    };
+    const auto boundary_at_or_before = [&text](std::size_t offset) {
+        offset = std::min(offset, text.size());
+        while (offset > 0 && offset < text.size()) {
+            while (offset > 0 && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80)
+                --offset;
+            std::size_t probe = offset;
+            if (offset == 0 || !is_mark(DecodeUtf8(text, probe)))
+                break;
+            --offset;
         }
         return offset;
     };
     const auto fits = [&](std::size_t end) { return measure(fragment, text.substr(0, end)) <= room + slack; };
-    std::size_t fitting = 0; // a prefix known to fit
-    std::size_t step = 1;
+    if (text.empty() || room < 0)
+        return at_least_one ? next_boundary(0) : 0;
+
+    std::size_t fitting = 0;                // a prefix known to fit
     std::size_t too_wide = text.size() + 1; // a prefix known not to fit, or past the end
-    while (fitting < text.size()) {
-        const std::size_t end = advance(fitting, step);
-        if (!fits(end)) {
-            too_wide = end;
-            break;
-        }
-        fitting = end;
-        step *= 2;
-    }
-    // Between `fitting` and `too_wide` lie fewer than `step` code points.
-    while (too_wide <= text.size() && step > 1) {
-        step /= 2;
-        const std::size_t end = advance(fitting, step);
-        if (end >= too_wide)
-            continue;
-        if (fits(end))
+    const float per_byte = fragment.width / static_cast<float>(text.size());
+    std::size_t guess = per_byte > 0 ? static_cast<std::size_t>(room / per_byte) : text.size();
+    guess = boundary_at_or_before(guess);
+    if (guess == 0)
+        guess = next_boundary(0);
+    std::size_t step = std::max<std::size_t>(4, guess / 16);
+    if (fits(guess)) {
+        fitting = guess;
+        while (fitting < text.size()) {
+            std::size_t end = boundary_at_or_before(fitting + step);
+            if (end <= fitting)
+                end = next_boundary(fitting);
+            if (!fits(end)) {
+                too_wide = end;
+                break;
+            }
             fitting = end;
-        else
+            step *= 2;
+        }
+    } else {
+        too_wide = guess;
+        while (too_wide > 0) {
+            const std::size_t end = too_wide > step ? boundary_at_or_before(too_wide - step) : 0;
+            if (end == 0 || fits(end)) {
+                fitting = end;
+                break;
+            }
             too_wide = end;
+            step *= 2;
+        }
     }
-    if (fitting == 0 && at_least_one && !text.empty())
-        return advance(0, 1);
+    // Halve the bracket until no character lies between its ends.
+    while (too_wide <= text.size()) {
+        std::size_t middle = boundary_at_or_before(fitting + (too_wide - fitting) / 2);
+        if (middle <= fitting)
+            middle = next_boundary(fitting);
+        if (middle >= too_wide)
+            break;
+        if (fits(middle))
+            fitting = middle;
+        else
+            too_wide = middle;
+    }
+    if (fitting == 0 && at_least_one)
+        return next_boundary(0);
     return fitting;
 }
 

@@ -70,16 +70,22 @@ protected:
     ServedFile file{"#!/bin/sh\nexit 0\n#" + std::string(300 * 1000, 'x') + "\n", "\"v1\""};
     std::size_t half = file.body.size() / 2;
     std::filesystem::path cache_home = root.path() / "cache";
-    // The first request sends half of the file, then waits for `dropped` before it drops the connection.
+    // The first request sends half of the file, then waits for `dropped` before it drops the connection;
+    // the second, asked at once after that progress, drops before a byte, so the third waits its back-off.
     std::binary_semaphore dropped{0};
-    std::atomic<bool> first{true};
+    std::atomic<int> served{0};
     TlsTestServer server{[this](const HttpRequest& request, HttpConnection& connection) {
         const std::string response = file_response(request, file);
-        if (first.exchange(false)) {
-            connection.write(std::string_view(response).substr(0, response.find("\r\n\r\n") + 4 + half));
+        const int number = served++;
+        if (number == 0) {
+            connection.write(head_and(response, half));
             while (!dropped.try_acquire_for(std::chrono::milliseconds(50)))
                 if (!connection.write(""))
                     return;
+            connection.drop();
+            return;
+        }
+        if (number == 1) {
             connection.drop();
             return;
         }
@@ -119,8 +125,8 @@ TEST_F(InstallWindow, ADroppedConnectionIsContinuedInTheSameRunAndTheWaitIsShown
     EXPECT_EQ(waiting_line, "Connection lost · trying again in 1 s");
     EXPECT_EQ(percent, std::to_string(half * 100 / file.body.size()) + "%") << "the bar keeps its place";
     const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].headers.at("range"), "bytes=" + std::to_string(half) + "-");
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].headers.at("range"), "bytes=" + std::to_string(half) + "-");
     EXPECT_EQ(read_file(package()), file.body);
     EXPECT_FALSE(std::filesystem::exists(partial()));
 }
@@ -147,7 +153,7 @@ TEST_F(InstallWindow, AWindowWaitingToTryAgainClosesAndKeepsThePartialFile) {
     EXPECT_LT(std::chrono::steady_clock::now() - asked, quorvel_test::scaled(std::chrono::seconds(1)));
     driver.join();
     EXPECT_TRUE(refused_while_transferring);
-    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(std::filesystem::file_size(partial()), half);
     EXPECT_FALSE(std::filesystem::exists(package()));
 }

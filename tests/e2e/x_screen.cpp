@@ -1,4 +1,4 @@
-// Windows, titles, photographs and clicks on the X server; pairs with x_screen.h.
+// Windows, titles, photographs, clicks and key presses on the X server; pairs with x_screen.h.
 #include "tests/e2e/x_screen.h"
 
 #include "rml/viewer/png_writer.h"
@@ -156,6 +156,19 @@ void XScreen::click(unsigned long window, int x, int y) {
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
+void XScreen::press_key(unsigned long window, const std::string& key) {
+    Display* display = connection->display;
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const unsigned int code = XKeysymToKeycode(display, XStringToKeysym(key.c_str()));
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
     XSync(display, False);
 }
 

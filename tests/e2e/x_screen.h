@@ -1,6 +1,6 @@
 // The end-to-end tests' view of the X server named by DISPLAY, as a user sees it: top-level windows found by
 // their process or title, their titles (_NET_WM_NAME, else WM_NAME), photographs of what they show, and
-// pointer clicks made by the XTest extension. Pairs with x_screen.cpp.
+// pointer clicks and key presses made by the XTest extension. Pairs with x_screen.cpp.
 #pragma once
 
 #include <chrono>
@@ -47,6 +47,8 @@ public:
     std::optional<Photograph> photograph(unsigned long window);
     // A left click at a point of the window, through the X server's input.
     void click(unsigned long window, int x, int y);
+    // Gives the window the keyboard focus and presses and releases the key of that X key name ("Tab").
+    void press_key(unsigned long window, const std::string& key);
     // Asks the window to close, as a window manager's close button does.
     void close(unsigned long window);
 

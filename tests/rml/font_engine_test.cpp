@@ -235,11 +235,19 @@ TEST_F(FontEngineTest, TheFontsOwnKerningSetsPairsCloser) {
                           fonts.GetStringWidth(face, pair.left) + fonts.GetStringWidth(face, pair.right));
             }
         }
-    // Pieces are shaped on their own: no kerning reaches across a space.
+    // A space kerns with the letters beside it as the whole line shaped at once does, in the line and in its
+    // words' widths alike.
     const Rml::FontFaceHandle arimo = fonts.GetFontFaceHandle("Arimo", 400, 15);
-    EXPECT_FLOAT_EQ(fonts.GetStringWidth(arimo, "A V"), fonts.GetStringWidth(arimo, "A") +
-                                                            fonts.GetStringWidth(arimo, " ") +
-                                                            fonts.GetStringWidth(arimo, "V"));
+    const float apart = fonts.GetStringWidth(arimo, "A") + fonts.GetStringWidth(arimo, " ") +
+                        fonts.GetStringWidth(arimo, "V");
+    EXPECT_LT(fonts.GetStringWidth(arimo, "A V"), apart);
+    EXPECT_NEAR(fonts.GetStringWidth(arimo, "A V"), rml_test::shaper_width("ui/assets/Arimo.ttf", 15, "A V"),
+                0.02f);
+    std::vector<Rml::WordWidth> words;
+    fonts.GetWordWidths(arimo, "A\n V", 0, words);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].kerning_before, 0);
+    EXPECT_NEAR(words[1].kerning_before, fonts.GetStringWidth(arimo, "A V") - apart, 0.001f);
 }
 
 TEST_F(FontEngineTest, TextIsAsWideAsTheShaperSetsItAtTheExactSize) {
@@ -259,6 +267,9 @@ TEST_F(FontEngineTest, TextIsAsWideAsTheShaperSetsItAtTheExactSize) {
         {"Cinzel", 16.5f, "Begin your adventure"},
         {"Cinzel", 33, "AVATAR Toy, Wave"},
         {"Cinzel", 10.23f, "TESSARYN"},
+        // Arimo kerns a space with the "A", "T", "W" and "Y" beside it.
+        {"Arimo", 26, "Wave AVAT Ty To Yo"},
+        {"Arimo", 13, "Download: about 1.9 GB. Allow around 4.1 GB."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.family << " " << c.size << " " << c.text);

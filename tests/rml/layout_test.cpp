@@ -434,7 +434,7 @@ TEST_F(LayoutTest, ScrollbarsNeverScrollThemselves) {
         EXPECT_EQ(bar->GetChild(i)->GetVerticalScrollbar(), nullptr) << bar->GetChild(i)->GetTagName();
 }
 
-TEST_F(LayoutTest, RightToLeftLinesStartOnTheRightAndEndInAnEllipsisOnTheLeft) {
+TEST_F(LayoutTest, RightToLeftLinesStartOnTheRightKeepBracketsFacingTheirTextAndEndInAnEllipsisOnTheLeft) {
     const String hello = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";         // marhaba
     const String world = "\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85"; // al-alam
     show("<p id='line'>" + hello + " " + world + "</p><p id='cut'>" + hello + " " + world + " " + hello +
@@ -444,6 +444,13 @@ TEST_F(LayoutTest, RightToLeftLinesStartOnTheRightAndEndInAnEllipsisOnTheLeft) {
     const Rml::TextRun& line = text_of("line").runs.at(0);
     EXPECT_EQ(line.text, world + " " + hello);
     EXPECT_FLOAT_EQ(line.position.x + line.width, 300) << "the line starts on the right";
+    // A Latin name in brackets keeps its brackets facing it.
+    show("<p id='named'>" + hello + " (Tessaryn) " + world + "</p>", "p { width: 300px; }");
+    EXPECT_EQ(text_of("named").runs.at(0).text, world + " (Tessaryn) " + hello);
+    show("<p id='line'>" + hello + " " + world + "</p><p id='cut'>" + hello + " " + world + " " + hello +
+             "</p>",
+         "p { width: 300px; } #cut { width: 70px; white-space: nowrap; overflow: hidden; text-overflow: "
+         "ellipsis; }");
     const Rml::TextRun& cut = text_of("cut").runs.at(0);
     EXPECT_EQ(cut.text.substr(0, 3), "\xE2\x80\xA6");
     EXPECT_TRUE(cut.text.ends_with(hello)) << "the first word stays, on the right";
@@ -478,8 +485,11 @@ TEST_F(LayoutTest, LinesBreakAtTheShapedWidthsOfTheirText) {
 
 TEST_F(LayoutTest, LinesAreAsWideAsTheShaperSetsThem) {
     // Each line of a paragraph, at sizes of whole and fractional pixels (13 dp at ratios 1, 1.5 and 0.93), as
-    // wide as HarfBuzz sets its text in one piece.
-    const String text = "Select Install to download the game, and the installer will guide you through it.";
+    // wide as HarfBuzz sets its text in one piece: the kerning of spaces with the "T", "W", "A" and "Y"
+    // beside them included.
+    const String text =
+        "Select Install to download the game. The installer will guide you. Wave AVAT Ty To Yo "
+        "Tessaryn Allow around 4.1 GB.";
     for (const float size : {13.0f, 19.5f, 12.09f}) {
         SCOPED_TRACE(size);
         show("<p id='text'>" + text + "</p>",
@@ -489,6 +499,7 @@ TEST_F(LayoutTest, LinesAreAsWideAsTheShaperSetsThem) {
         for (const Rml::TextRun& run : lines.runs) {
             SCOPED_TRACE(run.text);
             EXPECT_NEAR(run.width, rml_test::shaper_width("ui/assets/Arimo.ttf", size, run.text), 0.5f);
+            EXPECT_NEAR(run.width, text_width(run.text, size), 0.01f) << "drawn as wide as laid out";
         }
     }
 }

@@ -2,11 +2,11 @@
 // One request per connection: the connection closes once the handler returns. Pairs with tls_test_server.h.
 #include "tests/support/tls_test_server.h"
 
+#include "tests/support/loopback_listener.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -103,6 +103,10 @@ std::string http_response(int status, std::string_view body, const std::vector<s
     response += "\r\n";
     response.append(body);
     return response;
+}
+
+std::string_view head_and(const std::string& response, std::size_t count) {
+    return std::string_view(response).substr(0, response.find("\r\n\r\n") + 4 + count);
 }
 
 std::string file_response(const HttpRequest& request, const ServedFile& file) {
@@ -261,17 +265,7 @@ TlsTestServer::TlsTestServer(HttpHandler handler, const TestCertificates& certif
         throw std::runtime_error("test server: cannot load its certificate");
     SSL_CTX_set_min_proto_version(state->context, TLS1_2_VERSION);
 
-    state->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (state->listener < 0 ||
-        ::bind(state->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(state->listener, 64) != 0 ||
-        ::getsockname(state->listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("test server: cannot listen on loopback");
-    state->port = ntohs(address.sin_port);
+    state->listener = listen_on_loopback(state->port);
     state->acceptor = std::thread([this] { state->accept_loop(); });
 }
 

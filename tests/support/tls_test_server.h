@@ -41,6 +41,9 @@ using HttpHandler = std::function<void(const HttpRequest&, HttpConnection&)>;
 std::string http_response(int status, std::string_view body,
                           const std::vector<std::string>& extra_headers = {}, bool announce_length = true);
 
+// The head of `response` and its first `count` body bytes: a response broken off mid-body.
+std::string_view head_and(const std::string& response, std::size_t count);
+
 // One file as a server with validators and byte ranges serves it.
 struct ServedFile {
     ServedFile(std::string body, std::string etag = {}, std::string last_modified = {}, bool ranges = true)

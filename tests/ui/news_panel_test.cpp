@@ -33,7 +33,8 @@ TEST(ArticleMarkup, IsTheSixFragmentsWithEveryTextEscaped) {
     item.author = L"R&D";
     EXPECT_EQ(
         quorvel_ui::article_markup(17, item),
-        "<div class=\"article\"><div class=\"article-row\"><div class=\"article-image\"><img "
+        "<div class=\"article\" role=\"listitem\" aria-label=\"Dragons &amp; &lt;knights&gt;\">"
+        "<div class=\"article-row\"><div class=\"article-image\"><img "
         "id=\"news-image-17\" src=\"assets/news-default.jpg\"/></div>"
         "<div class=\"article-copy\"><div class=\"article-title\">Dragons &amp; &lt;knights&gt;</div>"
         "<div class=\"article-summary\">Caf\xC3\xA9 talk</div></div>"

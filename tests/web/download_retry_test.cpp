@@ -20,6 +20,7 @@ namespace quorvel_bootstrap {
 namespace {
 
 using quorvel_test::file_response;
+using quorvel_test::head_and;
 using quorvel_test::http_response;
 using quorvel_test::HttpConnection;
 using quorvel_test::HttpRequest;
@@ -36,11 +37,6 @@ constexpr const char* failed_check =
 constexpr const char* untrusted =
     "The installer host's certificate could not be verified. Check that your computer's date and time are "
     "right, or open a web page to sign in to your network, then select Retry.";
-
-// The head of `response` and its first `count` body bytes.
-std::string_view head_and(const std::string& response, std::size_t count) {
-    return std::string_view(response).substr(0, response.find("\r\n\r\n") + 4 + count);
-}
 
 // Serves each request by its number in the server's life, from 0.
 using Behaviour = std::function<void(const HttpRequest&, HttpConnection&, std::size_t)>;
@@ -134,11 +130,7 @@ TEST_F(RetryTest, AFailureThatContinuingMendsIsTriedAgainInTheSameRun) {
 TEST_F(RetryTest, ASpentBudgetEndsWithTheMessageOfItsCause) {
     // The 30 s budget of a run without any byte scaled to 0.3 s.
     quorvel_ui::test_seam::settings().time_scale = 0.01;
-    std::string nobody_listens;
-    {
-        TlsTestServer gone([](const HttpRequest&, HttpConnection&) {});
-        nobody_listens = gone.url("/pkg");
-    }
+    const std::string nobody_listens = quorvel_test::address_nobody_listens_at();
     const struct Case {
         const char* name;
         std::string address;
@@ -222,11 +214,7 @@ TEST_F(RetryTest, AMirrorTakesOverWhereAHostFailsAndContinuesItsPartialFile) {
     TlsTestServer mirror([&](const HttpRequest& request, HttpConnection& connection) {
         connection.write(file_response(request, {body, "\"m1\""}));
     });
-    std::string nobody_listens;
-    {
-        TlsTestServer gone([](const HttpRequest&, HttpConnection&) {});
-        nobody_listens = gone.url("/pkg");
-    }
+    const std::string nobody_listens = quorvel_test::address_nobody_listens_at();
     const struct Case {
         const char* name;
         std::string primary;

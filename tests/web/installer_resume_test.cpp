@@ -18,6 +18,7 @@ namespace {
 
 using quorvel_test::file_response;
 using quorvel_test::folder_entries;
+using quorvel_test::head_and;
 using quorvel_test::http_response;
 using quorvel_test::HttpConnection;
 using quorvel_test::HttpRequest;
@@ -30,11 +31,6 @@ constexpr const char* interrupted = "The download was interrupted. Select Retry 
 constexpr const char* failed_check =
     "The installer failed its integrity check. Select Retry to download a fresh copy.";
 const std::string date = "Tue, 01 Dec 2026 10:00:00 GMT";
-
-// The head of `response` and its first `count` body bytes.
-std::string_view head_and(const std::string& response, std::size_t count) {
-    return std::string_view(response).substr(0, response.find("\r\n\r\n") + 4 + count);
-}
 
 class ResumeTest : public ::testing::Test {
 protected:

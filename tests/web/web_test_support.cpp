@@ -26,6 +26,11 @@ std::string message_of(const std::function<void()>& action) {
     return "(no failure)";
 }
 
+std::string address_nobody_listens_at() {
+    const TlsTestServer gone([](const HttpRequest&, HttpConnection&) {});
+    return gone.url("/pkg");
+}
+
 std::string patterned_bytes(std::size_t size) {
     std::string bytes(size, '\0');
     std::uint32_t state = 0x9e3779b9;

@@ -23,6 +23,9 @@ std::vector<std::string> folder_entries(const std::filesystem::path& folder);
 // The message of the std::runtime_error that `action` throws, or "(no failure)".
 std::string message_of(const std::function<void()>& action);
 
+// An https address on loopback where nothing listens: a test server's, closed again.
+std::string address_nobody_listens_at();
+
 // Bytes that differ from one position to the next, so that a shifted or cut body changes the digest.
 std::string patterned_bytes(std::size_t size);
 

@@ -1,0 +1,192 @@
+// The bootstrapper as a screen reader's user meets it: its window read and driven over a real accessibility
+// bus (at-spi2-core's, on a session bus of the test's own) by a real AT-SPI client (libatspi), in the demo
+// world. The install road is walked through the accessible INSTALL button's action alone, and what the window
+// announces on the way is what the client hears.
+#include "tests/e2e/accessibility_client.h"
+#include "tests/e2e/demo_world.h"
+#include "tests/e2e/x_screen.h"
+#include "tests/support/time_bounds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+using namespace quorvel_test;
+using namespace std::chrono_literals;
+
+// How long the window may take for what it does (start, check, download), in this build.
+const auto window_work = scaled(30s);
+
+class AccessibleWindow : public DemoWorld {
+protected:
+    void SetUp() override {
+        DemoWorld::SetUp();
+        environment["DBUS_SESSION_BUS_ADDRESS"] = AccessibilityClient::session_bus();
+        client.emplace();
+    }
+
+    // The bootstrapper's frame once its title reads `title`.
+    Accessible frame_titled(pid_t process, const std::string& title) {
+        const auto application = client->application_of(process, window_work);
+        if (!application)
+            throw std::runtime_error("the bootstrapper is not on the accessibility bus");
+        EXPECT_EQ(application->name(), "Tessaryn");
+        std::optional<Accessible> frame;
+        client->wait_until(
+            [&] {
+                const auto children = application->children();
+                if (!children.empty() && children.front().name() == title)
+                    frame = children.front();
+                return frame.has_value();
+            },
+            window_work);
+        if (!frame)
+            throw std::runtime_error("no frame titled " + title);
+        EXPECT_EQ(frame->role(), "frame");
+        return *frame;
+    }
+
+    // The text of the label that reads `starting` at its start, once there is one.
+    std::optional<std::string> label_starting(const Accessible& frame, const std::string& starting) {
+        std::optional<std::string> found;
+        client->wait_until(
+            [&] {
+                for (const Accessible& label : frame.all("label"))
+                    if (const auto text = label.text(); text && text->starts_with(starting))
+                        found = text;
+                return found.has_value();
+            },
+            window_work);
+        return found;
+    }
+
+    bool announced(const std::string& text) const {
+        const auto events = client->events();
+        return std::any_of(events.begin(), events.end(), [&](const ReportedEvent& event) {
+            return event.type.starts_with("object:text-changed:insert") && event.text == text;
+        });
+    }
+
+    // The focus moves and text changes the client heard, for a failure's message.
+    std::string heard() const {
+        std::string listed;
+        for (const ReportedEvent& event : client->events())
+            if (!event.type.starts_with("object:property-change") &&
+                !event.type.starts_with("object:children"))
+                listed += "\n  " + event.type + " " + event.source.role() + " '" + event.source.name() +
+                          "' " + std::to_string(event.detail) + " '" + event.text + "'";
+        return listed;
+    }
+
+    std::optional<AccessibilityClient> client;
+};
+
+TEST_F(AccessibleWindow, TheTreeNamesWhatTheWindowShowsAndInstallsThroughTheButtonsAction) {
+    serve({"--download-seconds", "3"});
+    const auto bootstrapper = start("bootstrap.plist");
+    const Accessible frame = frame_titled(bootstrapper->id(), "Tessaryn - Begin your adventure");
+
+    // The news come in beside the offer: each article with its title, summary and buttons.
+    std::vector<Accessible> articles;
+    client->wait_until(
+        [&] {
+            articles = frame.all("list item");
+            return articles.size() >= 4;
+        },
+        window_work);
+    ASSERT_GE(articles.size(), 4u);
+    for (const Accessible& article : articles) {
+        const auto labels = article.all("label");
+        ASSERT_GE(labels.size(), 2u) << article.name();
+        EXPECT_EQ(labels[0].text(), article.name());
+        EXPECT_FALSE(labels[1].text().value_or("").empty()) << "no summary under " << article.name();
+        EXPECT_TRUE(article.find("push button", "READ MORE")) << article.name();
+        EXPECT_TRUE(article.find("push button", "VIEW ON WEBSITE")) << article.name();
+    }
+    for (const char* name : {"Minimise", "Close", "WEBSITE", "CREATE ACCOUNT", "SUPPORT", "INSTALL"}) {
+        const auto button = frame.find("push button", name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(button->has(ATSPI_STATE_ENABLED) && button->has(ATSPI_STATE_FOCUSABLE) &&
+                    button->has(ATSPI_STATE_SHOWING))
+            << name;
+    }
+    EXPECT_EQ(label_starting(frame, "Begin your adventure"), "Begin your adventure");
+    const auto bars = frame.all("progress bar");
+    ASSERT_EQ(bars.size(), 1u);
+
+    // A reader points at things: the button lies inside the window, where it is drawn.
+    const auto install = frame.find("push button", "INSTALL");
+    const AtspiRect window = frame.extents();
+    const AtspiRect button = install->extents();
+    EXPECT_GT(button.width, 0);
+    EXPECT_GT(button.height, 0);
+    EXPECT_TRUE(button.x >= window.x && button.y >= window.y &&
+                button.x + button.width <= window.x + window.width &&
+                button.y + button.height <= window.y + window.height)
+        << button.x << "," << button.y << " " << button.width << "x" << button.height << " in " << window.x
+        << "," << window.y << " " << window.width << "x" << window.height;
+
+    // Tab moves the keyboard focus from button to button, and the reader hears of it.
+    XScreen screen;
+    const auto shown = screen.window_of(bootstrapper->id());
+    ASSERT_TRUE(shown);
+    screen.press_key(*shown, "Tab");
+    EXPECT_TRUE(client->wait_until(
+        [&] {
+            const auto events = client->events();
+            return std::any_of(events.begin(), events.end(), [](const ReportedEvent& event) {
+                return event.type == "object:state-changed:focused" && event.detail == 1 &&
+                       event.source.role() == "push button";
+            });
+        },
+        window_work))
+        << "no focus event";
+
+    ASSERT_TRUE(install->act());
+    EXPECT_TRUE(client->wait_until([&] { return announced("Your adventure is on its way"); }, window_work))
+        << heard();
+    double first = -1;
+    ASSERT_TRUE(client->wait_until(
+        [&] {
+            first = bars[0].value().value_or(0);
+            return first > 0;
+        },
+        window_work))
+        << "the progress bar shows no value";
+    EXPECT_TRUE(client->wait_until([&] { return bars[0].value().value_or(0) > first; }, window_work))
+        << "the progress value does not rise";
+
+    expect_launcher_opened(photos("run"));
+    EXPECT_EQ(bootstrapper->wait(30s), 0);
+    EXPECT_TRUE(installed());
+}
+
+TEST_F(AccessibleWindow, AFailedDownloadCanBeReadAndRetried) {
+    serve({"--download-seconds", "1"});
+    const auto bootstrapper = start("bootstrap.plist");
+    const Accessible frame = frame_titled(bootstrapper->id(), "Tessaryn - Begin your adventure");
+    // The installer host no longer has the package.
+    std::filesystem::remove(world / "downloads" / "Tessaryn-demo.pkg");
+    ASSERT_TRUE(frame.find("push button", "INSTALL")->act());
+
+    const Accessible failed = frame_titled(bootstrapper->id(), "Tessaryn - Unable to continue");
+    EXPECT_EQ(label_starting(failed, "Unable to continue"), "Unable to continue");
+    EXPECT_EQ(label_starting(failed, "The installer"),
+              "The installer download is unavailable. Please try again later.")
+        << heard();
+    EXPECT_TRUE(announced("Unable to continue")) << heard();
+    EXPECT_TRUE(announced("The installer download is unavailable. Please try again later."));
+
+    const auto retry = failed.find("push button", "RETRY");
+    ASSERT_TRUE(retry);
+    ASSERT_TRUE(retry->act());
+    frame_titled(bootstrapper->id(), "Tessaryn - Begin your adventure");
+    ASSERT_TRUE(frame.find("push button", "Close")->act());
+    EXPECT_EQ(bootstrapper->wait(30s), 0);
+    EXPECT_FALSE(installed());
+}
+
+} // namespace

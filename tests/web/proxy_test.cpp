@@ -1,0 +1,147 @@
+// Proxies for the installer download and the website requests (web/desktop_proxy.h), through a real CONNECT
+// proxy on loopback: named by the environment, or by the desktop's settings as libproxy reads them (GNOME's,
+// from a GSettings key file under a private configuration folder: a proxy, or a PAC address); the environment
+// wins; a proxy that refuses or asks for a sign-in says so.
+#include "web/installer_download.h"
+
+#include "tests/support/connect_proxy.h"
+#include "tests/web/web_test_support.h"
+#include "web/website_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace quorvel_bootstrap {
+namespace {
+
+using quorvel_test::ConnectProxy;
+using quorvel_test::EnvironmentVariable;
+using quorvel_test::HttpConnection;
+using quorvel_test::HttpRequest;
+using quorvel_test::message_of;
+using quorvel_test::TlsTestServer;
+
+constexpr const char* no_failure = "(no failure)";
+
+class ProxyTest : public ::testing::Test {
+protected:
+    ProxyTest() {
+        for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY",
+                                 "http_proxy", "HTTP_PROXY", "KDE_FULL_SESSION", "XDG_CURRENT_DESKTOP"})
+            set(name, std::nullopt);
+        seam.use_official_host(server);
+    }
+
+    ~ProxyTest() override { restore_to(0); }
+
+    void set(const std::string& name, const std::optional<std::string>& value) {
+        variables.push_back(std::make_unique<EnvironmentVariable>(name, value));
+    }
+
+    // Undoes the later settings, the last first, so that each variable gets back what it had before.
+    void restore_to(std::size_t count) {
+        while (variables.size() > count)
+            variables.pop_back();
+    }
+
+    // A GNOME session whose proxy settings are `settings` (key file lines of [system/proxy]), for every host.
+    void desktop_says(const std::string& settings) {
+        const auto config = folder.path() / "config";
+        quorvel_test::write_file(config / "glib-2.0" / "settings" / "keyfile",
+                                 "[system/proxy]\nignore-hosts=@as []\n" + settings);
+        set("GSETTINGS_BACKEND", "keyfile");
+        set("XDG_CONFIG_HOME", config.string());
+        set("DESKTOP_SESSION", "gnome");
+    }
+
+    void desktop_names(const ConnectProxy& proxy) {
+        desktop_says("mode='manual'\n\n[system/proxy/https]\nhost='127.0.0.1'\nport=" +
+                     std::to_string(proxy.port()) + "\n");
+    }
+
+    std::string fetch_installer() {
+        return message_of([&] {
+            download(server.url("/pkg"), quorvel_test::sha256_hex(body), body.size(), destination, nullptr);
+        });
+    }
+
+    quorvel_test::TemporaryFolder folder;
+    quorvel_test::SeamSettings seam;
+    std::vector<std::unique_ptr<EnvironmentVariable>> variables;
+    std::filesystem::path destination = folder.path() / "Tessaryn.pkg";
+    std::string body = quorvel_test::patterned_bytes(100 * 1024);
+    TlsTestServer server{[this](const HttpRequest& request, HttpConnection& connection) {
+        connection.write(request.target == "/launcher/server_status.asp"
+                             ? quorvel_test::http_response(200, "online")
+                             : quorvel_test::http_response(200, body));
+    }};
+};
+
+// libproxy reads the desktop's settings once per process, so each case runs in a process of its own (the
+// test executable again, as a death test runs), with servers of its own.
+TEST_F(ProxyTest, TheDownloadAndTheWebsiteGoThroughTheProxyTheEnvironmentOrTheDesktopNames) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ConnectProxy named, other;
+    const struct Case {
+        const char* name;
+        std::function<void()> configure;
+    } cases[] = {
+        {"the environment", [&] { set("https_proxy", named.url()); }},
+        {"GNOME's manual settings", [&] { desktop_names(named); }},
+        {"GNOME's PAC address", [&] { desktop_says("mode='auto'\nautoconfig-url='" + named.pac_url() + "'\n"); }},
+        {"the environment over the desktop",
+         [&] {
+             desktop_names(other);
+             set("HTTPS_PROXY", named.url());
+         }},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const auto variables_before = variables.size();
+        item.configure();
+        EXPECT_EXIT(
+            {
+                const std::string outcome = fetch_installer();
+                const bool whole = outcome == no_failure && quorvel_test::read_file(destination) == body;
+                const bool online = quorvel_ui::fetch_server_status() == quorvel_ui::ServerState::Online;
+                const auto targets = named.targets();
+                const bool through = targets.size() == 2 &&
+                                     targets.front() == "localhost:" + std::to_string(server.port()) &&
+                                     other.targets().empty();
+                std::fprintf(stderr, "download: %s; website online: %d; tunnels: %zu\n", outcome.c_str(),
+                             online, targets.size());
+                std::_Exit(whole && online && through ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+        restore_to(variables_before);
+    }
+}
+
+TEST_F(ProxyTest, AProxyThatRefusesOrAsksForASignInSaysSo) {
+    const struct Case {
+        ConnectProxy::Answer answer;
+        const char* message;
+    } cases[] = {
+        {ConnectProxy::Answer::AskForSignIn,
+         "The network's proxy server asks for a sign-in. Sign in to the proxy, then select Retry."},
+        {ConnectProxy::Answer::Refuse,
+         "The network's proxy server refused the download. Check your proxy settings, then select Retry."},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.message);
+        ConnectProxy proxy(item.answer);
+        const auto variables_before = variables.size();
+        set("https_proxy", proxy.url());
+        EXPECT_EQ(fetch_installer(), item.message);
+        EXPECT_EQ(proxy.targets().size(), 1u) << "no retry";
+        EXPECT_TRUE(quorvel_test::folder_entries(folder.path()).empty());
+        EXPECT_TRUE(server.requests().empty());
+        restore_to(variables_before);
+    }
+}
+
+} // namespace
+} // namespace quorvel_bootstrap
