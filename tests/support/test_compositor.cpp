@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iomanip>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -63,7 +64,8 @@ TestCompositor::TestCompositor(Weston output)
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     const std::filesystem::path configuration = folder / "weston.ini";
     std::ofstream(configuration) << "[core]\nidle-time=0\n"
-                                 << "[shell]\nbackground-color=0xff" << std::hex << weston_desktop
+                                 << "[shell]\nbackground-color=0xff" << std::hex << std::setw(6)
+                                 << std::setfill('0') << weston_desktop
                                  << "\npanel-position=none\nlocking=false\nanimation=none\n"
                                     "startup-animation=none\nclose-animation=none\nfocus-animation=none\n";
     desktop_colour = weston_desktop;

@@ -54,7 +54,8 @@ public:
     // What the compositor wrote (for weston, every protocol message it received and sent).
     std::string log() const;
 
-    static constexpr std::uint32_t weston_desktop = 0x3060a0;
+    // Pure blue: a window's body that lets any of it through shows a tint of blue.
+    static constexpr std::uint32_t weston_desktop = 0x0000ff;
 
 private:
     void start(const std::vector<std::string>& arguments, const EnvironmentChanges& changes);

@@ -1,5 +1,6 @@
 // What the desktop shows of the launcher window's session, each case under a compositor of its own: on
-// Wayland (weston) the corners outside the document's rounded body show the desktop, the layout keeps
+// Wayland (weston) the corners outside the document's rounded body show the desktop and the body is opaque
+// (premultiplied alpha, no blend that leaves it partly transparent), the layout keeps
 // 800 by 600 dp at output scales 1 and 2 and the window names itself by the desktop entry's name; on X11
 // under a compositing manager (picom) the corners are antialiased like the body, and without one the window
 // is shaped, its corners the desktop's own pixels.
@@ -104,6 +105,8 @@ protected:
         Area area;
         std::array<Corner, 4> corners{};
         bool body_shown = false;
+        // Pixels of the body, clear of the corners, through which weston's blue desktop shows.
+        int tinted_pixels = -1;
     };
 
     Seen run_window(const std::function<ScreenPicture()>& screen, std::uint32_t desktop) {
@@ -145,6 +148,14 @@ protected:
         const int radius = 12 * seen.pixel_width / std::max(1, seen.window_width);
         const int pointer_size = 24 * seen.pixel_width / std::max(1, seen.window_width);
         seen.body_shown = shown.at(a.left + a.width / 2, a.top + a.height / 2) != desktop;
+        seen.tinted_pixels = 0;
+        for (int y = a.top; y < a.top + a.height; ++y)
+            for (int x = a.left; x < a.left + a.width; ++x) {
+                const bool in_corner = (x < a.left + radius || x >= a.left + a.width - radius) &&
+                                       (y < a.top + radius || y >= a.top + a.height - radius);
+                const std::uint32_t pixel = shown.at(x, y);
+                seen.tinted_pixels += !in_corner && (pixel & 0xff) > ((pixel >> 16) & 0xff) + 24;
+            }
         for (int k = 0; k < 4; ++k) {
             const bool right = k % 2 == 1, bottom = k >= 2;
             const int corner_x = right ? a.left + a.width - 1 : a.left;
@@ -194,6 +205,7 @@ TEST_F(DesktopWindowTest, OnWaylandTheCornersShowTheDesktopAndTheLayoutKeepsItsS
         EXPECT_EQ(seen.area.width, 800 * scale);
         EXPECT_EQ(seen.area.height, 600 * scale);
         EXPECT_TRUE(seen.body_shown);
+        EXPECT_EQ(seen.tinted_pixels, 0);
         expect_corners_show_the_desktop(seen.corners, true);
         // Docks match the window to its desktop entry by its app id.
         EXPECT_NE(weston.log().find("set_app_id(\"com.brevant.tessaryn.bootstrap\")"), std::string::npos);
