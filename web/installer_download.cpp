@@ -1,4 +1,5 @@
-// The installer download and its proof; pairs with installer_download.h. A client thread drives libcurl and
+// The installer download and its proof; pairs with installer_download.h. A client thread makes one attempt
+// after another, as the retry schedule (web/retry_schedule.h) orders them, drives libcurl for each and
 // reports each event to the transfer record, which keeps the download's rules; the caller waits on the
 // record's semaphore and reads the outcome only after it was signalled. The client thread only copies each
 // piece of the body into the appender's ring; the appender writes it to the partial file on a thread of its
@@ -201,8 +202,8 @@ std::optional<double> retry_after_seconds(const std::string& value) {
 }
 
 // One download's record: it receives the transfer's events one at a time, on the client thread, and
-// decides what each means. The redirect and progress events overwrite `failure`; the finished and
-// completion events only fill it when it is empty.
+// decides what each means. `failure` holds the message of the last attempt's failure, the one shown when the
+// schedule gives up; each attempt starts with it empty.
 class QuorvelInstallerDownload {
 public:
     QuorvelInstallerDownload(std::uint64_t expected_size, quorvel_ui::Window* ui, const DownloadHooks& hooks)

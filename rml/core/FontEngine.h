@@ -84,10 +84,12 @@ constexpr int glyph_phases = 4;
 // any size and dp ratio as the design says), hinted vertically only and rasterised at a few horizontal
 // phases. Every text is shaped in pieces, each run of characters other than spaces, each space and each
 // ellipsis "…" alone, so that a line measured fragment by fragment and cut with an ellipsis is drawn exactly
-// as wide as it was measured. `letter_spacing` follows every character (code point); where it is not zero,
-// optional ligatures are not formed. Characters a face lacks come from a fallback face (see LoadFontFace),
-// else from the system's fonts (fontconfig's best face for the character in the face's weight and style); a
-// character no face has draws the face's missing-glyph box. Pieces are shaped once per face and kept.
+// as wide as it was measured; a space between two pieces takes the kerning the face sets between it and the
+// letters beside it, so that a line is as wide as when shaped whole. `letter_spacing` follows every
+// character (code point); where it is not zero, optional ligatures are not formed. Characters a face lacks
+// come from a fallback face (see LoadFontFace), else from the system's fonts (fontconfig's best face for the
+// character in the face's weight and style); a character no face has draws the face's missing-glyph box.
+// Pieces are shaped once per face and kept.
 class FontEngine {
 public:
     FontEngine();

@@ -36,9 +36,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Found at run time, not linked: SDL opens the system's OpenGL (GLX or EGL, Mesa's drivers), the folder chooser
-# is zenity and web pages open through xdg-open.
+# is zenity, web pages open through xdg-open, and libproxy reads GNOME's and KDE's proxy settings and runs PAC
+# scripts through its plugins.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "libgl1, libegl1, libgl1-mesa-dri, libglx-mesa0, libegl-mesa0, zenity, xdg-utils")
+    "libgl1, libegl1, libgl1-mesa-dri, libglx-mesa0, libegl-mesa0, zenity, xdg-utils, libproxy1-plugin-gsettings, libproxy1-plugin-kconfig, libproxy1-plugin-webkit")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The Tessaryn bootstrapper is the small first program a Tessaryn player runs.
 It shows the game's news and server status, downloads the game's installer
 over HTTPS, verifies its size and SHA-256 digest, runs it, and hands over to

@@ -408,10 +408,24 @@ protected:
     ServedFile file{varied_bytes(4 * 1024 * 1024 + 5), "\"v1\""};
     std::size_t half = file.body.size() / 2;
     std::atomic<bool> stall{true};
+    // Once: half of the file, then the connection drops; then a connection that drops before any byte.
+    std::atomic<bool> drop{false};
+    std::atomic<bool> drop_at_once{false};
     std::atomic<std::size_t> served{0};
     TlsTestServer server{[this](const HttpRequest& request, HttpConnection& connection) {
         const std::string response = file_response(request, file);
         const auto head = response.find("\r\n\r\n") + 4;
+        if (drop.exchange(false)) {
+            connection.write(std::string_view(response).substr(0, head + half));
+            served += half;
+            drop_at_once = true;
+            connection.drop();
+            return;
+        }
+        if (drop_at_once.exchange(false)) {
+            connection.drop();
+            return;
+        }
         if (stall.exchange(false)) {
             connection.write(std::string_view(response).substr(0, head + half));
             served += half;
@@ -488,30 +502,58 @@ TEST_F(VerifyInterrupted, ASecondProcessWaitsForTheFirstAndReusesItsFile) {
     EXPECT_EQ(work_entries(), std::vector<std::string>{"Tessaryn.pkg"});
 }
 
+// A pseudo-terminal for a child's standard error, and everything written to it.
+class TerminalOutput {
+public:
+    TerminalOutput() : terminal(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+            return;
+        path = ptsname(terminal);
+        // Ends once the child, the last holder of the terminal's other side, has gone.
+        reader = std::jthread([this] {
+            char buffer[4096];
+            for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;)
+                shown.append(buffer, static_cast<std::size_t>(count));
+        });
+    }
+    ~TerminalOutput() {
+        if (reader.joinable())
+            reader.join();
+        if (terminal >= 0)
+            ::close(terminal);
+    }
+    TerminalOutput(const TerminalOutput&) = delete;
+    TerminalOutput& operator=(const TerminalOutput&) = delete;
+
+    // The terminal's name for the child; null when none could be made.
+    const char* name() const { return path.empty() ? nullptr : path.c_str(); }
+    // What was shown, once the child has ended.
+    std::string text() {
+        reader.join();
+        return shown;
+    }
+
+private:
+    int terminal;
+    std::string path;
+    std::string shown;
+    std::jthread reader;
+};
+
 TEST_F(VerifyInterrupted, ATerminalSeesOneProgressLineThatIsErasedAtTheEnd) {
     // Whole, and interrupted half-way: the line goes either way.
     for (const bool interrupted : {false, true}) {
         SCOPED_TRACE(interrupted ? "interrupted" : "whole");
         stall = interrupted;
-        const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(terminal, 0);
-        ASSERT_EQ(grantpt(terminal), 0);
-        ASSERT_EQ(unlockpt(terminal), 0);
-        std::string shown;
-        std::jthread reader([&] {
-            char buffer[4096];
-            // Ends once the child, the last holder of the terminal's other side, has gone.
-            for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;)
-                shown.append(buffer, static_cast<std::size_t>(count));
-        });
-        const auto child = start(arguments, QUORVEL_BOOTSTRAP_EXECUTABLE, {}, "", ptsname(terminal));
+        TerminalOutput terminal;
+        ASSERT_TRUE(terminal.name());
+        const auto child = start(arguments, QUORVEL_BOOTSTRAP_EXECUTABLE, {}, "", terminal.name());
         if (interrupted) {
             await_partial(half);
             kill(child.pid, SIGINT);
         }
         const auto ended = finish(child);
-        reader.join();
-        ::close(terminal);
+        const std::string shown = terminal.text();
         EXPECT_EQ(ended.out, interrupted ? "" : verified);
         EXPECT_EQ(ended.status, interrupted ? 128 + SIGINT : 0);
         EXPECT_TRUE(shown.starts_with("\r0% \xc2\xb7 0.0 MB of 4.2 MB\x1b[K")) << shown;
@@ -519,6 +561,24 @@ TEST_F(VerifyInterrupted, ATerminalSeesOneProgressLineThatIsErasedAtTheEnd) {
         EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
         std::filesystem::remove(work / "Tessaryn.pkg");
     }
+}
+
+TEST_F(VerifyInterrupted, ADropIsContinuedInTheSameRunAndTheTerminalLineTellsTheWait) {
+    stall = false;
+    drop = true;
+    TerminalOutput terminal;
+    ASSERT_TRUE(terminal.name());
+    const auto ended = finish(start(arguments, QUORVEL_BOOTSTRAP_EXECUTABLE, {}, "", terminal.name()));
+    const std::string shown = terminal.text();
+    EXPECT_EQ(ended.out, verified);
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_NE(shown.find("% \xc2\xb7 Connection lost \xc2\xb7 trying again in 1 s\x1b[K"), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests.back().headers.at("range"), "bytes=" + std::to_string(half) + "-");
+    EXPECT_EQ(served.load(), file.body.size()) << "the rest, not a second copy";
 }
 
 } // namespace

@@ -178,6 +178,9 @@ std::string AccessibilityClient::session_bus() {
 // one of states, stays on: libatspi handles an event that comes in the middle of another call of its own, and
 // when that handling has to ask the application for states (which an uncached state set, or a cached list of
 // children, makes it do) libdbus deadlocks. For the same reason nothing is asked while an event is taken.
+// Children are read afresh each time, so that the tests follow the desktop and the tree as they change.
+constexpr AtspiCache children_read_afresh =
+    static_cast<AtspiCache>(ATSPI_CACHE_DEFAULT & ~ATSPI_CACHE_CHILDREN);
 constexpr const char* heard_events[] = {"object:state-changed:focused", "object:text-changed:insert",
                                         "object:property-change:accessible-name"};
 
@@ -214,13 +217,11 @@ std::optional<Accessible> AccessibilityClient::application_of(pid_t process,
     wait_until(
         [&] {
             const Accessible desktop(atspi_get_desktop(0));
+            atspi_accessible_set_cache_mask(desktop.get(), children_read_afresh);
             for (Accessible& application : desktop.children())
                 if (atspi_accessible_get_process_id(application.get(), nullptr) ==
                     static_cast<guint>(process)) {
-                    // Children are read afresh each time, so that they follow the tree as it changes.
-                    atspi_accessible_set_cache_mask(
-                        application.get(),
-                        static_cast<AtspiCache>(ATSPI_CACHE_DEFAULT & ~ATSPI_CACHE_CHILDREN));
+                    atspi_accessible_set_cache_mask(application.get(), children_read_afresh);
                     found = application;
                     return true;
                 }

@@ -5,6 +5,7 @@
 #include "tests/e2e/accessibility_client.h"
 #include "tests/e2e/demo_world.h"
 #include "tests/e2e/x_screen.h"
+#include "tests/support/time_bounds.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@ namespace {
 using namespace quorvel_test;
 using namespace std::chrono_literals;
 
+// How long the window may take for what it does (start, check, download), in this build.
+const auto window_work = scaled(30s);
+
 class AccessibleWindow : public DemoWorld {
 protected:
     void SetUp() override {
@@ -26,7 +30,7 @@ protected:
 
     // The bootstrapper's frame once its title reads `title`.
     Accessible frame_titled(pid_t process, const std::string& title) {
-        const auto application = client->application_of(process, 30s);
+        const auto application = client->application_of(process, window_work);
         if (!application)
             throw std::runtime_error("the bootstrapper is not on the accessibility bus");
         EXPECT_EQ(application->name(), "Tessaryn");
@@ -38,7 +42,7 @@ protected:
                     frame = children.front();
                 return frame.has_value();
             },
-            30s);
+            window_work);
         if (!frame)
             throw std::runtime_error("no frame titled " + title);
         EXPECT_EQ(frame->role(), "frame");
@@ -55,7 +59,7 @@ protected:
                         found = text;
                 return found.has_value();
             },
-            30s);
+            window_work);
         return found;
     }
 
@@ -92,7 +96,7 @@ TEST_F(AccessibleWindow, TheTreeNamesWhatTheWindowShowsAndInstallsThroughTheButt
             articles = frame.all("list item");
             return articles.size() >= 4;
         },
-        30s);
+        window_work);
     ASSERT_GE(articles.size(), 4u);
     for (const Accessible& article : articles) {
         const auto labels = article.all("label");
@@ -138,11 +142,11 @@ TEST_F(AccessibleWindow, TheTreeNamesWhatTheWindowShowsAndInstallsThroughTheButt
                        event.source.role() == "push button";
             });
         },
-        10s))
+        window_work))
         << "no focus event";
 
     ASSERT_TRUE(install->act());
-    EXPECT_TRUE(client->wait_until([&] { return announced("Your adventure is on its way"); }, 10s))
+    EXPECT_TRUE(client->wait_until([&] { return announced("Your adventure is on its way"); }, window_work))
         << heard();
     double first = -1;
     ASSERT_TRUE(client->wait_until(
@@ -150,9 +154,9 @@ TEST_F(AccessibleWindow, TheTreeNamesWhatTheWindowShowsAndInstallsThroughTheButt
             first = bars[0].value().value_or(0);
             return first > 0;
         },
-        10s))
+        window_work))
         << "the progress bar shows no value";
-    EXPECT_TRUE(client->wait_until([&] { return bars[0].value().value_or(0) > first; }, 10s))
+    EXPECT_TRUE(client->wait_until([&] { return bars[0].value().value_or(0) > first; }, window_work))
         << "the progress value does not rise";
 
     expect_launcher_opened(photos("run"));

@@ -125,7 +125,9 @@ class DefaultBuild(unittest.TestCase):
                                        text=True).stdout for name in ("Section", "Depends", "Recommends")}
         self.assertEqual(fields["Section"], "games\n")
         self.assertIn("libsdl2-2.0-0", fields["Depends"])
+        self.assertIn("libproxy1v5", fields["Depends"])
         self.assertIn("zenity", fields["Recommends"])
+        self.assertIn("libproxy1-plugin-webkit", fields["Recommends"])
         if not shutil.which("lintian"):
             self.skipTest("lintian is not installed")
         # A package under /opt is add-on software by design, which lintian reports as an error of its own.

@@ -336,62 +336,32 @@ static void quorvel_accessible_class_init(QuorvelAccessibleClass* type) {
     object->get_attributes = quorvel_ui::get_attributes;
 }
 
-// Each kind adds its interfaces to the common type and nothing to its instance or class.
-struct QuorvelButton {
-    QuorvelAccessible parent;
-};
-struct QuorvelButtonClass {
-    QuorvelAccessibleClass parent_class;
-};
-G_DEFINE_TYPE_WITH_CODE(QuorvelButton, quorvel_button, quorvel_accessible_get_type(),
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, quorvel_ui::action_init))
-static void quorvel_button_init(QuorvelButton*) {}
-static void quorvel_button_class_init(QuorvelButtonClass*) {}
+// Each kind adds its interfaces to the common type and nothing to its instance or class; most add one.
+#define QUORVEL_ACCESSIBLE_KIND_TYPES(Name)                                                                  \
+    struct Name {                                                                                            \
+        QuorvelAccessible parent;                                                                            \
+    };                                                                                                       \
+    struct Name##Class {                                                                                     \
+        QuorvelAccessibleClass parent_class;                                                                 \
+    };
+#define QUORVEL_ACCESSIBLE_KIND(Name, name, interface, interface_init)                                       \
+    QUORVEL_ACCESSIBLE_KIND_TYPES(Name)                                                                      \
+    G_DEFINE_TYPE_WITH_CODE(Name, name, quorvel_accessible_get_type(),                                       \
+                            G_IMPLEMENT_INTERFACE(interface, interface_init))                                \
+    static void name##_init(Name*) {}                                                                        \
+    static void name##_class_init(Name##Class*) {}
 
-struct QuorvelLabel {
-    QuorvelAccessible parent;
-};
-struct QuorvelLabelClass {
-    QuorvelAccessibleClass parent_class;
-};
-G_DEFINE_TYPE_WITH_CODE(QuorvelLabel, quorvel_label, quorvel_accessible_get_type(),
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, quorvel_ui::text_init))
-static void quorvel_label_init(QuorvelLabel*) {}
-static void quorvel_label_class_init(QuorvelLabelClass*) {}
+QUORVEL_ACCESSIBLE_KIND(QuorvelButton, quorvel_button, ATK_TYPE_ACTION, quorvel_ui::action_init)
+QUORVEL_ACCESSIBLE_KIND(QuorvelLabel, quorvel_label, ATK_TYPE_TEXT, quorvel_ui::text_init)
+QUORVEL_ACCESSIBLE_KIND(QuorvelProgress, quorvel_progress, ATK_TYPE_VALUE, quorvel_ui::value_init)
+QUORVEL_ACCESSIBLE_KIND(QuorvelFrame, quorvel_frame, ATK_TYPE_WINDOW, quorvel_ui::window_init)
 
-struct QuorvelEntry {
-    QuorvelAccessible parent;
-};
-struct QuorvelEntryClass {
-    QuorvelAccessibleClass parent_class;
-};
+QUORVEL_ACCESSIBLE_KIND_TYPES(QuorvelEntry)
 G_DEFINE_TYPE_WITH_CODE(QuorvelEntry, quorvel_entry, quorvel_accessible_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, quorvel_ui::text_init)
                             G_IMPLEMENT_INTERFACE(ATK_TYPE_EDITABLE_TEXT, quorvel_ui::editable_text_init))
 static void quorvel_entry_init(QuorvelEntry*) {}
 static void quorvel_entry_class_init(QuorvelEntryClass*) {}
-
-struct QuorvelProgress {
-    QuorvelAccessible parent;
-};
-struct QuorvelProgressClass {
-    QuorvelAccessibleClass parent_class;
-};
-G_DEFINE_TYPE_WITH_CODE(QuorvelProgress, quorvel_progress, quorvel_accessible_get_type(),
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_VALUE, quorvel_ui::value_init))
-static void quorvel_progress_init(QuorvelProgress*) {}
-static void quorvel_progress_class_init(QuorvelProgressClass*) {}
-
-struct QuorvelFrame {
-    QuorvelAccessible parent;
-};
-struct QuorvelFrameClass {
-    QuorvelAccessibleClass parent_class;
-};
-G_DEFINE_TYPE_WITH_CODE(QuorvelFrame, quorvel_frame, quorvel_accessible_get_type(),
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, quorvel_ui::window_init))
-static void quorvel_frame_init(QuorvelFrame*) {}
-static void quorvel_frame_class_init(QuorvelFrameClass*) {}
 
 namespace quorvel_ui {
 namespace {
@@ -429,8 +399,9 @@ KindOfRole kind_of(AccessibleRole role) {
 
 void prepare_accessible_types() {
     // Held for the life of the process: the classes stay initialised.
-    for (const GType type : {quorvel_accessible_get_type(), quorvel_button_get_type(), quorvel_label_get_type(),
-                             quorvel_entry_get_type(), quorvel_progress_get_type(), quorvel_frame_get_type()})
+    for (const GType type :
+         {quorvel_accessible_get_type(), quorvel_button_get_type(), quorvel_label_get_type(),
+          quorvel_entry_get_type(), quorvel_progress_get_type(), quorvel_frame_get_type()})
         g_type_class_ref(type);
 }
 
