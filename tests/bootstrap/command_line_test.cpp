@@ -502,30 +502,58 @@ TEST_F(VerifyInterrupted, ASecondProcessWaitsForTheFirstAndReusesItsFile) {
     EXPECT_EQ(work_entries(), std::vector<std::string>{"Tessaryn.pkg"});
 }
 
+// A pseudo-terminal for a child's standard error, and everything written to it.
+class TerminalOutput {
+public:
+    TerminalOutput() : terminal(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+            return;
+        path = ptsname(terminal);
+        // Ends once the child, the last holder of the terminal's other side, has gone.
+        reader = std::jthread([this] {
+            char buffer[4096];
+            for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;)
+                shown.append(buffer, static_cast<std::size_t>(count));
+        });
+    }
+    ~TerminalOutput() {
+        if (reader.joinable())
+            reader.join();
+        if (terminal >= 0)
+            ::close(terminal);
+    }
+    TerminalOutput(const TerminalOutput&) = delete;
+    TerminalOutput& operator=(const TerminalOutput&) = delete;
+
+    // The terminal's name for the child; null when none could be made.
+    const char* name() const { return path.empty() ? nullptr : path.c_str(); }
+    // What was shown, once the child has ended.
+    std::string text() {
+        reader.join();
+        return shown;
+    }
+
+private:
+    int terminal;
+    std::string path;
+    std::string shown;
+    std::jthread reader;
+};
+
 TEST_F(VerifyInterrupted, ATerminalSeesOneProgressLineThatIsErasedAtTheEnd) {
     // Whole, and interrupted half-way: the line goes either way.
     for (const bool interrupted : {false, true}) {
         SCOPED_TRACE(interrupted ? "interrupted" : "whole");
         stall = interrupted;
-        const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(terminal, 0);
-        ASSERT_EQ(grantpt(terminal), 0);
-        ASSERT_EQ(unlockpt(terminal), 0);
-        std::string shown;
-        std::jthread reader([&] {
-            char buffer[4096];
-            // Ends once the child, the last holder of the terminal's other side, has gone.
-            for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;)
-                shown.append(buffer, static_cast<std::size_t>(count));
-        });
-        const auto child = start(arguments, QUORVEL_BOOTSTRAP_EXECUTABLE, {}, "", ptsname(terminal));
+        TerminalOutput terminal;
+        ASSERT_TRUE(terminal.name());
+        const auto child = start(arguments, QUORVEL_BOOTSTRAP_EXECUTABLE, {}, "", terminal.name());
         if (interrupted) {
             await_partial(half);
             kill(child.pid, SIGINT);
         }
         const auto ended = finish(child);
-        reader.join();
-        ::close(terminal);
+        const std::string shown = terminal.text();
         EXPECT_EQ(ended.out, interrupted ? "" : verified);
         EXPECT_EQ(ended.status, interrupted ? 128 + SIGINT : 0);
         EXPECT_TRUE(shown.starts_with("\r0% \xc2\xb7 0.0 MB of 4.2 MB\x1b[K")) << shown;
@@ -538,19 +566,10 @@ TEST_F(VerifyInterrupted, ATerminalSeesOneProgressLineThatIsErasedAtTheEnd) {
 TEST_F(VerifyInterrupted, ADropIsContinuedInTheSameRunAndTheTerminalLineTellsTheWait) {
     stall = false;
     drop = true;
-    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(grantpt(terminal), 0);
-    ASSERT_EQ(unlockpt(terminal), 0);
-    std::string shown;
-    std::jthread reader([&] {
-        char buffer[4096];
-        for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;)
-            shown.append(buffer, static_cast<std::size_t>(count));
-    });
-    const auto ended = finish(start(arguments, QUORVEL_BOOTSTRAP_EXECUTABLE, {}, "", ptsname(terminal)));
-    reader.join();
-    ::close(terminal);
+    TerminalOutput terminal;
+    ASSERT_TRUE(terminal.name());
+    const auto ended = finish(start(arguments, QUORVEL_BOOTSTRAP_EXECUTABLE, {}, "", terminal.name()));
+    const std::string shown = terminal.text();
     EXPECT_EQ(ended.out, verified);
     EXPECT_EQ(ended.status, 0);
     EXPECT_NE(shown.find("% \xc2\xb7 Connection lost \xc2\xb7 trying again in 1 s\x1b[K"), std::string::npos) << shown;
