@@ -1,9 +1,10 @@
 // Style and layout cost of the launcher document holding 50 articles, over real files: a full restyle and
 // layout, and a class toggle on the status title followed by the update; and the cost of shaping the
 // document's text, afresh and from the shapes the font engine keeps; and the layout of an opened article
-// whose 128 KiB body is one word without spaces, against the same length of spaced words. Each figure is the
-// median of many runs and is printed with its ratio to a baseline measured in the same run (one walk over
-// every element copying its computed values).
+// whose 128 KiB body is one word without spaces, or Thai without spaces, against the same length of spaced
+// words, and the first Thai paragraph, which loads the Thai dictionary. Each figure is the median of many
+// runs and is printed with its ratio to a baseline measured in the same run (one walk over every element
+// copying its computed values).
 #include "bench/bench_mode.h"
 #include "rml/core/Context.h"
 #include "rml/core/Core.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -234,6 +236,30 @@ int main(int argc, char** argv) {
     document->GetElementById("news")->SetInnerRML(articles(50));
     context->Update();
 
+    // Thai without spaces breaks between the words of libthai's dictionary, which loads on the first Thai
+    // paragraph laid out (its face is warm from the summaries above); then 128 KiB of it.
+    constexpr std::string_view thai_sentence = "สวัสดีครับยินดีต้อนรับสู่เกม";
+    std::string thai_paragraph;
+    for (int i = 0; i < 10; ++i)
+        thai_paragraph += thai_sentence;
+    body = document->GetElementById("news-body-0");
+    const auto thai_paragraph_ms = [&] {
+        const double time = median_ms(1, [&] {
+            body->SetInnerRML(thai_paragraph);
+            body->SetProperty("display", "block");
+            context->Update();
+        });
+        body->SetProperty("display", "none");
+        context->Update();
+        return time;
+    };
+    const double first_thai = thai_paragraph_ms();
+    const double warm_thai = thai_paragraph_ms();
+    std::string thai_body;
+    while (thai_body.size() + thai_sentence.size() <= body_bytes)
+        thai_body += thai_sentence;
+    const double thai_long = opened_body_ms(*context, *body, thai_body, mode.rounds(21));
+
     std::printf("elements: %zu\n", copies.size());
     std::printf("baseline, one walk copying every element's computed values: %.4f ms\n", baseline);
     std::printf("full style and layout (target <= 1 ms): %.4f ms (%.1f x baseline)\n", full, full / baseline);
@@ -258,6 +284,13 @@ int main(int argc, char** argv) {
         "the same length as one word without spaces (target <= 3 x spaced words): %.4f ms (%.2f x spaced "
         "words)\n",
         long_word, long_word / spaced_body);
+    std::printf("an opened article of a Thai paragraph, the first (libthai's dictionary loaded): %.4f ms; "
+                "the next: %.4f ms\n",
+                first_thai, warm_thai);
+    std::printf(
+        "an opened article of 128 KiB of Thai without spaces, style and layout: %.4f ms (%.2f x spaced "
+        "words)\n",
+        thai_long, thai_long / spaced_body);
     Rml::Shutdown();
     std::filesystem::remove_all(folder);
     return 0;

@@ -5,9 +5,12 @@
 #include "rml/core/Utf8.h"
 
 #include <linebreak.h>
+#include <thai/thbrk.h>
+#include <thai/thwbrk.h>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -124,6 +127,75 @@ void split_word(std::vector<Fragment>& fragments, std::size_t i, std::size_t spl
 // beyond a place are enough context for it.
 constexpr std::size_t break_context = 64;
 
+bool is_thai(char32_t character) {
+    return character >= 0x0E00 && character <= 0x0E7F;
+}
+
+// Thai is written without spaces between words: it may break between words, which only a dictionary
+// knows, and libunibreak has none. libthai's breaker loads its dictionary once (a few milliseconds, on the
+// first Thai text laid out) and serves every later paragraph, one at a time.
+class ThaiWordBreaker {
+public:
+    // Byte offsets in `run` (Thai characters only) where a word begins, after its first.
+    std::vector<std::size_t> word_starts(std::string_view run) {
+        std::vector<wchar_t> characters;
+        std::vector<std::size_t> offsets;
+        for (std::size_t offset = 0; offset < run.size();) {
+            offsets.push_back(offset);
+            characters.push_back(static_cast<wchar_t>(DecodeUtf8(run, offset)));
+        }
+        characters.push_back(0);
+        std::vector<int> positions(characters.size());
+        std::vector<std::size_t> starts;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!breaker_)
+            return starts;
+        const int found =
+            th_brk_wc_find_breaks(breaker_.get(), characters.data(), positions.data(), positions.size());
+        for (int k = 0; k < found; ++k) {
+            const auto position = static_cast<std::size_t>(positions[static_cast<std::size_t>(k)]);
+            if (position > 0 && position < offsets.size())
+                starts.push_back(offsets[position]);
+        }
+        return starts;
+    }
+
+    static ThaiWordBreaker& instance() {
+        static ThaiWordBreaker breaker;
+        return breaker;
+    }
+
+private:
+    struct Delete {
+        void operator()(ThBrk* breaker) const { th_brk_delete(breaker); }
+    };
+    // Without its dictionary installed, Thai breaks at spaces only.
+    std::unique_ptr<ThBrk, Delete> breaker_{th_brk_new(nullptr)};
+    std::mutex mutex_;
+};
+
+// Adds a break opportunity at each word boundary inside each run of Thai characters in `text`, where
+// Unicode's rules alone saw none; never before a mark, which belongs to the character before it.
+void allow_thai_word_breaks(std::string_view text, std::vector<char>& breaks) {
+    std::size_t run_start = 0;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t character_start = offset;
+        const bool thai = is_thai(DecodeUtf8(text, offset));
+        if (thai && offset < text.size())
+            continue;
+        const std::size_t run_end = thai ? offset : character_start;
+        if (run_end > run_start) {
+            const std::string_view run = text.substr(run_start, run_end - run_start);
+            for (const std::size_t start : ThaiWordBreaker::instance().word_starts(run)) {
+                std::size_t probe = start;
+                if (!is_mark(DecodeUtf8(run, probe)) && breaks[run_start + start - 1] == LINEBREAK_NOBREAK)
+                    breaks[run_start + start - 1] = LINEBREAK_ALLOWBREAK;
+            }
+        }
+        run_start = offset;
+    }
+}
+
 // For the text up to byte `end` and a little beyond, whether a line may end after each byte (UAX #14).
 std::vector<char> break_opportunities(std::string_view text, std::size_t end) {
     static std::once_flag initialised;
@@ -133,6 +205,7 @@ std::vector<char> break_opportunities(std::string_view text, std::size_t end) {
         ++window;
     std::vector<char> breaks(window);
     set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), window, nullptr, breaks.data());
+    allow_thai_word_breaks(text.substr(0, window), breaks);
     return breaks;
 }
 

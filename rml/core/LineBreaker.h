@@ -1,6 +1,7 @@
 // Line breaking of inline content (private to rml/core): the measured pieces of one run of inline content,
 // split into lines of a given width at spaces and inside words where Unicode's line breaking rules allow
-// (libunibreak; anywhere where `word-break: break-word` allows), and lines cut to fit with an ellipsis.
+// (libunibreak, and libthai's word boundaries inside Thai; anywhere where `word-break: break-word` allows),
+// and lines cut to fit with an ellipsis.
 // Implemented by LineBreaker.cpp; LayoutInline.cpp builds the pieces and places the lines.
 #pragma once
 

@@ -182,7 +182,7 @@ std::string AccessibilityClient::session_bus() {
 constexpr AtspiCache children_read_afresh =
     static_cast<AtspiCache>(ATSPI_CACHE_DEFAULT & ~ATSPI_CACHE_CHILDREN);
 constexpr const char* heard_events[] = {"object:state-changed:focused", "object:text-changed:insert",
-                                        "object:property-change:accessible-name"};
+                                        "object:announcement", "object:property-change:accessible-name"};
 
 AccessibilityClient::AccessibilityClient() {
     session_bus();

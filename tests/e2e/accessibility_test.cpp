@@ -63,10 +63,11 @@ protected:
         return found;
     }
 
+    // The window announced `text`, as a screen reader speaks a status line wherever its focus is.
     bool announced(const std::string& text) const {
         const auto events = client->events();
         return std::any_of(events.begin(), events.end(), [&](const ReportedEvent& event) {
-            return event.type.starts_with("object:text-changed:insert") && event.text == text;
+            return event.type == "object:announcement" && event.text == text;
         });
     }
 

@@ -1,6 +1,7 @@
 // Line breaking over measured fragments (rml/core/LineBreaker.h) with a measure that counts its work: text
-// without spaces breaks where Unicode's line breaking rules allow, a word far longer than a line is cut line
-// by line, and the bytes measured stay proportional to the text.
+// without spaces breaks where Unicode's line breaking rules allow (Thai between the words of its
+// dictionary), a word far longer than a line is cut line by line, and the bytes measured stay proportional
+// to the text.
 #include "rml/core/LineBreaker.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,11 @@ TEST(LineBreaker, TextWithoutSpacesBreaksWhereUnicodesRulesAllow) {
         // Japanese: the full stop never starts a line, so the character before it goes along.
         {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x80\x82", 21,
          "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E|\xE3\x81\xAE\xE6\x96\x87|\xE7\xAB\xA0\xE3\x80\x82"},
+        // Thai has no spaces between words: it breaks between words, never before a vowel sign or tone
+        // mark, and a word wider than the line stands alone.
+        {"สวัสดีครับยินดีต้อนรับสู่เกม", 70, "สวัสดีครับ|ยินดี|ต้อนรับสู่|เกม"},
+        {"สวัสดีครับยินดีต้อนรับสู่เกม", 35, "สวัสดี|ครับ|ยินดี|ต้อนรับ|สู่|เกม"},
+        {"News: สวัสดีครับยินดี", 91, "News: สวัสดี|ครับยินดี"},
         {"well-known words", 40, "well-|known|words"},
         {"unbreakable text", 40, "unbreakable|text"},
     };

@@ -1,7 +1,7 @@
 // News articles drawn through the launcher's renderer on the test's X server and read back, for how text is
 // set: every script draws without missing-glyph boxes, right-to-left text reads from the right, Chinese
-// breaks between characters inside its box, marks piled on a letter stay on its line, and bold and italic
-// are faces of their own.
+// and Thai break inside their box (between characters, between words), marks piled on a letter stay on its
+// line, and bold and italic are faces of their own.
 #include "content/article_text.h"
 #include "rml/core/Context.h"
 #include "rml/core/Element.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -238,44 +239,68 @@ TEST_F(TextDrawingTest, RightToLeftTextReadsFromTheRightAndMixedRunsKeepTheirOrd
     }
 }
 
-TEST_F(TextDrawingTest, AChineseParagraphBreaksBetweenCharactersInsideItsBox) {
-    std::wstring paragraph;
-    for (int i = 0; i < 30; ++i)
-        paragraph += L"\u65B0\u7684\u4EFB\u52A1\u548C\u5730\u56FE\uFF0C";
-    paragraph += L"\u3002";
-    draw({article(L"Patch notes", L"Summary", paragraph)});
-    Rml::Element& body = element("news-body-0");
-    const Rml::LayoutBox& box = body_text().GetLayoutBox();
-    const float content_right =
-        body.GetLayoutBox().content_position().x + body.GetLayoutBox().content_size().x;
-    ASSERT_GT(box.runs.size(), 2u);
-    std::string joined;
-    for (const Rml::TextRun& run : box.runs) {
-        joined += run.text;
-        EXPECT_LE(run.position.x + run.width, content_right + 0.5f);
-        if (&run != &box.runs.back()) {
-            EXPECT_GT(run.position.x + run.width, content_right - 40) << "the line is full";
-        }
-        EXPECT_FALSE(run.text.starts_with("\xEF\xBC\x8C")) << "no line starts with a comma";
-    }
-    EXPECT_EQ(joined, quorvel_ui::to_utf8(paragraph));
-    // Nothing is drawn right of the body's content: the frame there is as without the text.
-    const auto right_of_body = [&] {
-        const auto frame = window->pixels();
-        const Rml::LayoutBox& outer = element("news-body-0").GetLayoutBox();
-        std::vector<Rgba> strip;
-        for (int y = static_cast<int>(outer.position.y);
-             y < static_cast<int>(outer.position.y + outer.size.y); ++y)
-            for (int x = static_cast<int>(content_right) + 1; x < static_cast<int>(content_right) + 12; ++x)
-                strip.push_back(frame[static_cast<std::size_t>(y) * frame_width + x]);
-        return strip;
+// Chinese breaks between characters (never before its comma), Thai between the words of its dictionary
+// (never before a vowel sign or tone mark): each line as full as its words let it be, none wider than the
+// box, and nothing drawn beyond it.
+TEST_F(TextDrawingTest, ParagraphsWithoutSpacesBreakInsideTheirBox) {
+    struct Case {
+        const char* script;
+        std::vector<std::wstring> words; // the places a line may start, in order
+        float fullness;                  // how far short of the right edge a full line may end
     };
-    const std::vector<Rgba> with_text = right_of_body();
-    scene->show_articles({article(L"Patch notes", L"Summary", paragraph)});
-    element("news-body-0").SetProperty("color", "transparent");
-    element("news-body-0").SetProperty("display", "block");
-    scene->draw();
-    EXPECT_EQ(with_text, right_of_body());
+    std::vector<Case> cases{{"Chinese", {}, 40}, {"Thai", {}, 90}};
+    for (int i = 0; i < 30; ++i)
+        for (const wchar_t* character :
+             {L"\u65B0", L"\u7684", L"\u4EFB", L"\u52A1", L"\u548C", L"\u5730", L"\u56FE\uFF0C"})
+            cases[0].words.push_back(character);
+    cases[0].words.back() += L"\u3002";
+    for (int i = 0; i < 12; ++i)
+        for (const wchar_t* word : {L"สวัสดี", L"ครับ", L"ยินดี", L"ต้อนรับ", L"สู่", L"เกม"})
+            cases[1].words.push_back(word);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::wstring paragraph;
+        std::vector<std::size_t> word_starts;
+        for (const std::wstring& word : c.words) {
+            word_starts.push_back(quorvel_ui::to_utf8(paragraph).size());
+            paragraph += word;
+        }
+        draw({article(L"Patch notes", L"Summary", paragraph)});
+        Rml::Element& body = element("news-body-0");
+        const Rml::LayoutBox& box = body_text().GetLayoutBox();
+        const float content_right =
+            body.GetLayoutBox().content_position().x + body.GetLayoutBox().content_size().x;
+        ASSERT_GT(box.runs.size(), 2u);
+        std::string joined;
+        for (const Rml::TextRun& run : box.runs) {
+            EXPECT_NE(std::find(word_starts.begin(), word_starts.end(), joined.size()), word_starts.end())
+                << "a line starts inside a word: " << run.text;
+            joined += run.text;
+            EXPECT_LE(run.position.x + run.width, content_right + 0.5f);
+            if (&run != &box.runs.back()) {
+                EXPECT_GT(run.position.x + run.width, content_right - c.fullness) << "the line is full";
+            }
+        }
+        EXPECT_EQ(joined, quorvel_ui::to_utf8(paragraph));
+        // Nothing is drawn right of the body's content: the frame there is as without the text.
+        const auto right_of_body = [&] {
+            const auto frame = window->pixels();
+            const Rml::LayoutBox& outer = element("news-body-0").GetLayoutBox();
+            std::vector<Rgba> strip;
+            for (int y = static_cast<int>(outer.position.y);
+                 y < static_cast<int>(outer.position.y + outer.size.y); ++y)
+                for (int x = static_cast<int>(content_right) + 1; x < static_cast<int>(content_right) + 12;
+                     ++x)
+                    strip.push_back(frame[static_cast<std::size_t>(y) * frame_width + x]);
+            return strip;
+        };
+        const std::vector<Rgba> with_text = right_of_body();
+        scene->show_articles({article(L"Patch notes", L"Summary", paragraph)});
+        element("news-body-0").SetProperty("color", "transparent");
+        element("news-body-0").SetProperty("display", "block");
+        scene->draw();
+        EXPECT_EQ(with_text, right_of_body());
+    }
 }
 
 } // namespace

@@ -80,7 +80,7 @@ TEST(EmbeddedAssets, PicturesFontsAndLicencesHaveTheirFormats) {
     const std::string_view notices = bytes(*asset("ui/THIRD-PARTY-NOTICES.txt"));
     for (const char* name :
          {"SDL 2", "FreeType", "stb_image", "nlohmann/json", "libcurl", "OpenSSL", "libplist", "HarfBuzz",
-          "fontconfig", "Arimo Regular", "Arimo Bold", "Cinzel Regular"})
+          "fontconfig", "libthai", "Arimo Regular", "Arimo Bold", "Cinzel Regular"})
         EXPECT_NE(notices.find(name), std::string_view::npos) << name;
 }
 

@@ -176,6 +176,9 @@ bool AccessibilityBridge::Impl::update_node(AccessibleNode& node, MirroredElemen
         if (!node.text.empty())
             g_signal_emit_by_name(node.accessible, "text-insert::system", 0, character_count(node.text),
                                   node.text.c_str());
+        // A status line is spoken as it changes, wherever the reader's focus is.
+        if (mirrored.live && !node.text.empty())
+            g_signal_emit_by_name(node.accessible, "announcement", node.text.c_str());
         signalled = true;
     }
     if (node.value != mirrored.value) {
