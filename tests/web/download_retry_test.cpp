@@ -29,7 +29,7 @@ using quorvel_test::ServedFile;
 using quorvel_test::TlsTestServer;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* no_failure = "(no failure)";
+using quorvel_test::no_failure;
 constexpr const char* interrupted = "The download was interrupted. Select Retry to try again.";
 constexpr const char* unavailable = "The installer download is unavailable. Please try again later.";
 constexpr const char* failed_check =

@@ -26,7 +26,7 @@ using quorvel_test::message_of;
 using quorvel_test::ServedFile;
 using quorvel_test::TlsTestServer;
 
-constexpr const char* no_failure = "(no failure)";
+using quorvel_test::no_failure;
 constexpr const char* interrupted = "The download was interrupted. Select Retry to try again.";
 constexpr const char* failed_check =
     "The installer failed its integrity check. Select Retry to download a fresh copy.";

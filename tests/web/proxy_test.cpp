@@ -24,7 +24,7 @@ using quorvel_test::HttpRequest;
 using quorvel_test::message_of;
 using quorvel_test::TlsTestServer;
 
-constexpr const char* no_failure = "(no failure)";
+using quorvel_test::no_failure;
 
 class ProxyTest : public ::testing::Test {
 protected:

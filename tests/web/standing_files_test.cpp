@@ -33,7 +33,7 @@ using quorvel_test::read_file;
 using quorvel_test::TlsTestServer;
 using quorvel_test::write_file;
 
-constexpr const char* no_failure = "(no failure)";
+using quorvel_test::no_failure;
 constexpr const char* cannot_replace = "Cannot replace the cached installer.";
 constexpr const char* cannot_save = "Cannot save the installer download.";
 constexpr const char* unavailable = "The installer download is unavailable. Please try again later.";

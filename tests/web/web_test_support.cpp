@@ -23,7 +23,7 @@ std::string message_of(const std::function<void()>& action) {
     } catch (const std::runtime_error& error) {
         return error.what();
     }
-    return "(no failure)";
+    return no_failure;
 }
 
 std::string address_nobody_listens_at() {

@@ -20,7 +20,10 @@ namespace quorvel_test {
 // The names of everything in the folder, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);
 
-// The message of the std::runtime_error that `action` throws, or "(no failure)".
+// What message_of gives for an action that throws nothing.
+inline constexpr const char* no_failure = "(no failure)";
+
+// The message of the std::runtime_error that `action` throws, or no_failure.
 std::string message_of(const std::function<void()>& action);
 
 // An https address on loopback where nothing listens: a test server's, closed again.

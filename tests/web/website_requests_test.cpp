@@ -139,7 +139,7 @@ TEST_F(WebsiteTest, RefusesABodyThatMayHaveBeenCutShort) {
             if (!served.close_notify)
                 connection.drop();
         };
-        EXPECT_EQ(failure(256), served.whole ? "(no failure)" : "Website request failed.");
+        EXPECT_EQ(failure(256), served.whole ? quorvel_test::no_failure : "Website request failed.");
     }
 }
 
