@@ -200,11 +200,22 @@ void allow_thai_word_breaks(std::string_view text, std::vector<char>& breaks) {
 std::vector<char> break_opportunities(std::string_view text, std::size_t end) {
     static std::once_flag initialised;
     std::call_once(initialised, init_linebreak);
-    std::size_t window = std::min(text.size(), end + break_context);
-    while (window < text.size() && (static_cast<unsigned char>(text[window]) & 0xC0) == 0x80)
-        ++window;
-    std::vector<char> breaks(window);
-    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), window, nullptr, breaks.data());
+    // The text is decoded here, as everywhere in the engine, with each malformed byte one U+FFFD, and handed
+    // over as code points: the library's own UTF-8 reader trusts lead bytes, so a sequence cut short (at the
+    // window's end or anywhere in bad markup) would make it read past where we asked it to stop.
+    const std::size_t wanted = std::min(text.size(), end + break_context);
+    std::vector<utf32_t> characters;
+    std::vector<std::size_t> character_ends;
+    std::size_t window = 0;
+    while (window < wanted) {
+        characters.push_back(DecodeUtf8(text, window));
+        character_ends.push_back(window);
+    }
+    std::vector<char> character_breaks(characters.size());
+    set_linebreaks_utf32(characters.data(), characters.size(), nullptr, character_breaks.data());
+    std::vector<char> breaks(window, LINEBREAK_INSIDEACHAR);
+    for (std::size_t k = 0; k < characters.size(); ++k)
+        breaks[character_ends[k] - 1] = character_breaks[k];
     allow_thai_word_breaks(text.substr(0, window), breaks);
     return breaks;
 }

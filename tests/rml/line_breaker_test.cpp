@@ -1,7 +1,7 @@
 // Line breaking over measured fragments (rml/core/LineBreaker.h) with a measure that counts its work: text
 // without spaces breaks where Unicode's line breaking rules allow (Thai between the words of its
-// dictionary), a word far longer than a line is cut line by line, and the bytes measured stay proportional
-// to the text.
+// dictionary), a word far longer than a line is cut line by line, the bytes measured stay proportional
+// to the text, and malformed UTF-8 breaks like the replacement characters it is drawn as.
 #include "rml/core/LineBreaker.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +137,43 @@ TEST(LineBreaker, TextWithoutSpacesBreaksWhereUnicodesRulesAllow) {
             EXPECT_FLOAT_EQ(line.width, counter(fragments[line.begin], shown.substr(shown.rfind('|') + 1)));
         }
         EXPECT_EQ(shown, c.lines);
+    }
+}
+
+// Markup from outside may hold bytes that are no UTF-8: each counts as one U+FFFD, which holds to the letters
+// beside it as a letter does, and a sequence cut short (also at the end of the text) is never read past.
+TEST(LineBreaker, MalformedBytesBreakAsReplacementCharacters) {
+    struct Case {
+        std::string word;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {"ab\xE4\xB8", {"ab\xE4\xB8"}},
+        {"\xE4\xB8\xAD\xE4", {"\xE4\xB8\xAD", "\xE4"}},
+        {"\xFF\xFF\xFF", {"\xFF\xFF\xFF"}},
+        {"x\xF0\x9F\x98", {"x\xF0\x9F\x98"}},
+        {std::string("y\0\0\xAC\0z", 6), {std::string("y\0\0\xAC\0z", 6)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.word));
+        std::vector<std::string> parts;
+        Rml::layout::for_each_unbreakable_part(c.word, [&parts](std::string_view part) { parts.emplace_back(part); });
+        EXPECT_EQ(parts, c.parts);
+
+        CountingMeasure counter;
+        const Rml::layout::MeasureText measure = [&counter](const Fragment& f, std::string_view t) {
+            return counter(f, t);
+        };
+        Fragment piece = word(c.word, counter(Fragment{}, c.word));
+        piece.break_word = false;
+        piece.may_break_inside = true;
+        std::vector<Fragment> fragments{piece};
+        std::vector<Line> lines;
+        Rml::layout::break_lines(fragments, counter.advance, measure, lines);
+        std::string joined;
+        for (const Fragment& fragment : fragments)
+            joined += fragment.text;
+        EXPECT_EQ(joined, c.word);
     }
 }
 
