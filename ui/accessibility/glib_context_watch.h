@@ -45,7 +45,6 @@ private:
     int max_priority = 0;
     bool prepared = false;
     std::vector<GPollFD> descriptors;
-    int timeout_ms = -1;
 
     std::mutex mutex;
     std::condition_variable phase_changed;
