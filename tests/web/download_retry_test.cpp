@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <sys/mount.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quorvel_bootstrap {
@@ -167,6 +168,103 @@ TEST_F(RetryTest, ASpentBudgetEndsWithTheMessageOfItsCause) {
     }
 }
 
+TEST_F(RetryTest, ARequestThatReachesItsWholeTransferLimitWhileBytesArriveIsContinuedInAFreshOne) {
+    // The hour of one request shortened to a second alone; the idle limit stays a minute.
+    quorvel_ui::test_seam::settings().whole_transfer_scale = 1.0 / 3600;
+    const ServedFile file{body, "\"v1\""};
+    behaviour = [&](const HttpRequest& request, HttpConnection& connection, std::size_t number) {
+        if (number > 0) {
+            connection.write(file_response(request, file));
+            return;
+        }
+        // A kilobyte every 20 ms: the whole file would take five seconds, so the limit cuts it while it flows.
+        const std::string response = file_response(request, file);
+        const std::size_t head = response.size() - body.size();
+        for (std::size_t sent = 0; sent < response.size();) {
+            const std::size_t piece = sent == 0 ? head : std::min<std::size_t>(1024, response.size() - sent);
+            if (!connection.write(std::string_view(response).substr(sent, piece)))
+                return;
+            sent += piece;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    const auto start = Clock::now();
+    EXPECT_EQ(attempt(server.url("/pkg"), body), no_failure);
+    EXPECT_GE(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(quorvel_test::read_file(destination), body);
+    EXPECT_EQ(entries(), std::vector<std::string>{"Tessaryn.pkg"});
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string range = requests.back().headers.at("range");
+    const std::size_t from = std::stoul(range.substr(std::string_view("bytes=").size()));
+    EXPECT_GT(from, 0u) << range;
+    EXPECT_LT(from, body.size() / 2) << range;
+    EXPECT_EQ(requests.back().headers.at("if-range"), "\"v1\"");
+}
+
+TEST_F(RetryTest, TheBudgetWithoutProgressRunsFromTheLastProgressAndEndsWithTheLastCause) {
+    // Ten minutes without progress scaled to 1.2 s (12 s under ThreadSanitizer).
+    const double scale = 0.002 * quorvel_test::time_scale;
+    quorvel_ui::test_seam::settings().time_scale = scale;
+    const auto budget = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(600 * scale));
+    const ServedFile file{body, "\"v1\""};
+    const std::size_t quarter = body.size() / 4;
+    Clock::time_point start;
+    std::atomic<bool> renewed{false};
+    // Half the file, then a drop; each later request gets what `later` sends.
+    const auto half_then = [&](std::function<void(const HttpRequest&, HttpConnection&)> later) -> Behaviour {
+        return [&, later](const HttpRequest& request, HttpConnection& connection, std::size_t number) {
+            if (number == 0) {
+                connection.write(head_and(file_response(request, file), half));
+                connection.drop();
+            } else {
+                later(request, connection);
+            }
+        };
+    };
+    const struct Case {
+        const char* name;
+        Behaviour behaviour;
+        const char* message;
+        // When the budget runs from: the first drop, or the one later retry that brought bytes.
+        Clock::duration progress_at;
+        std::size_t kept;
+    } cases[] = {
+        {"every retry dropped before a byte",
+         half_then([](const HttpRequest&, HttpConnection& connection) { connection.drop(); }), interrupted, {},
+         half},
+        {"a retry half-way through the budget brings a quarter",
+         half_then([&](const HttpRequest& request, HttpConnection& connection) {
+             if (Clock::now() - start >= budget / 2 && !renewed.exchange(true)) {
+                 connection.write(head_and(file_response(request, file), quarter));
+                 connection.drop();
+             } else {
+                 connection.write(http_response(503, "busy"));
+             }
+         }),
+         unavailable, budget / 2, half + quarter},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        served = 0;
+        renewed = false;
+        behaviour = item.behaviour;
+        start = Clock::now();
+        EXPECT_EQ(attempt(server.url("/pkg"), body), item.message);
+        const auto took = Clock::now() - start;
+        EXPECT_GE(took, item.progress_at + budget);
+        EXPECT_LT(took, item.progress_at + budget + budget / 2 + quorvel_test::scaled(std::chrono::seconds(1)));
+        EXPECT_GT(served.load(), 3u) << "tried again while the budget lasted";
+        // What came is kept for the next run to continue.
+        const auto files = quorvel_ui::download_files(destination);
+        EXPECT_EQ(quorvel_test::read_file(files.partial), body.substr(0, item.kept));
+        EXPECT_TRUE(std::filesystem::exists(files.record));
+        server.wait_until_idle();
+        std::filesystem::remove(files.partial);
+        std::filesystem::remove(files.record);
+    }
+}
+
 TEST_F(RetryTest, AContinuationWithoutValidatorsThatFailsTheDigestStartsOnceMoreFromZero) {
     // The first request gets half of an older file; every later one the current file, without validators.
     std::string older = body;
@@ -257,6 +355,57 @@ TEST_F(RetryTest, AMirrorTakesOverWhereAHostFailsAndContinuesItsPartialFile) {
             EXPECT_EQ(requests.back().headers.at("range"), "bytes=" + std::to_string(item.range_from) + "-");
             EXPECT_EQ(requests.back().headers.count("if-range"), 0u);
         }
+        std::filesystem::remove(destination);
+    }
+}
+
+TEST_F(RetryTest, AHostThatDropsThreeTimesInARowWithoutProgressGivesWayToTheNext) {
+    quorvel_ui::test_seam::settings().time_scale = 0.01;
+    const ServedFile file{body, "\"p1\""};
+    TlsTestServer mirror([&](const HttpRequest& request, HttpConnection& connection) {
+        connection.write(file_response(request, {body, "\"m1\""}));
+    });
+    const std::size_t piece = body.size() / 4;
+    const struct Case {
+        const char* name;
+        Behaviour behaviour;
+        std::size_t primary_requests;
+        std::size_t mirror_requests;
+    } cases[] = {
+        {"half, then three drops before a byte",
+         [&](const HttpRequest& request, HttpConnection& connection, std::size_t number) {
+             connection.write(head_and(file_response(request, file), number == 0 ? half : 0));
+             connection.drop();
+         },
+         4, 1},
+        // Each drop brings a quarter: the host still serves the file, so it keeps it to the end.
+        {"a quarter before every drop",
+         [&](const HttpRequest& request, HttpConnection& connection, std::size_t number) {
+             if (number < 3) {
+                 connection.write(head_and(file_response(request, file), piece));
+                 connection.drop();
+             } else {
+                 connection.write(file_response(request, file));
+             }
+         },
+         4, 0},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        served = 0;
+        behaviour = item.behaviour;
+        const auto primary_before = server.requests().size();
+        const auto mirror_before = mirror.requests().size();
+        EXPECT_EQ(attempt(server.url("/pkg"), body, {mirror.url("/mirrored/pkg")}), no_failure);
+        EXPECT_EQ(quorvel_test::read_file(destination), body);
+        EXPECT_EQ(server.requests().size() - primary_before, item.primary_requests);
+        const auto requests = mirror.requests();
+        ASSERT_EQ(requests.size() - mirror_before, item.mirror_requests);
+        if (item.mirror_requests > 0) {
+            EXPECT_EQ(requests.back().headers.at("range"), "bytes=" + std::to_string(half) + "-");
+            EXPECT_EQ(requests.back().headers.count("if-range"), 0u);
+        }
+        server.wait_until_idle();
         std::filesystem::remove(destination);
     }
 }
