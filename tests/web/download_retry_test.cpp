@@ -2,7 +2,7 @@
 // servers on loopback: failures that continuing mends are tried again in the same run, a spent budget ends
 // with its cause's message, a continuation no validator vouched for gets one fresh start when the digest
 // disagrees, mirrors take over from a failing host, the causes that retrying cannot mend say what is wrong,
-// and a full disk says how much is needed.
+// a full disk says how much is needed, and another file filling the disk takes nothing the download reserved.
 #include "web/installer_download.h"
 
 #include "tests/support/time_bounds.h"
@@ -13,6 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
@@ -428,14 +431,29 @@ TEST_F(RetryTest, CausesThatRetryingCannotMendSayWhatIsWrong) {
     }
 }
 
-// A small file system of its own; only root may mount one.
+// A small file system of its own; only root may mount one. tmpfs reserves the blocks fallocate asks for;
+// ext2, whose files have no extents, reserves nothing, so there the disk can fill while the bytes arrive.
 class SmallFileSystem {
 public:
-    SmallFileSystem(const std::filesystem::path& where, std::size_t bytes) : where(where) {
+    enum class Kind { Tmpfs, Ext2 };
+
+    SmallFileSystem(const std::filesystem::path& where, std::size_t bytes, Kind kind = Kind::Tmpfs)
+        : where(where) {
         std::filesystem::create_directory(where);
-        mounted = ::geteuid() == 0 &&
-                  ::mount("tessaryn-test", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                          ("size=" + std::to_string(bytes)).c_str()) == 0;
+        if (::geteuid() != 0)
+            return;
+        if (kind == Kind::Tmpfs) {
+            mounted = ::mount("tessaryn-test", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                              ("size=" + std::to_string(bytes)).c_str()) == 0;
+            return;
+        }
+        // A loop device may be missing where the tests run in a container.
+        const std::string image = where.string() + ".img";
+        quorvel_test::write_file(image, "");
+        std::filesystem::resize_file(image, bytes);
+        mounted = std::system(("mkfs.ext2 -q -F '" + image + "' >/dev/null 2>&1 && mount -o loop '" + image +
+                               "' '" + where.string() + "' 2>/dev/null")
+                                  .c_str()) == 0;
     }
     ~SmallFileSystem() {
         if (mounted)
@@ -468,6 +486,74 @@ TEST_F(RetryTest, AFullDiskSaysHowMuchTheDownloadNeedsAndKeepsThePartialFile) {
     EXPECT_EQ(quorvel_test::read_file(files.partial), kept);
     EXPECT_TRUE(std::filesystem::exists(files.record));
     EXPECT_EQ(server.connections(), 0u);
+}
+
+// Writes `path` until its file system has no block left.
+void take_every_free_block(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(64 * 1024, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+TEST_F(RetryTest, ADiskThatAnotherFileFillsWhileTheBytesArriveKeepsTheReservationOrNamesTheSpaceNeeded) {
+    using Kind = SmallFileSystem::Kind;
+    const std::size_t first = 4096;
+    // The kept half belongs to an older version (its validator changed), so the server answers the whole
+    // file and the download starts again from zero.
+    const struct Case {
+        const char* name;
+        Kind kind;
+        bool older_half_kept;
+        const char* outcome;
+        // What the partial file holds after a failure.
+        std::size_t kept;
+    } cases[] = {
+        {"the reservation holds", Kind::Tmpfs, false, no_failure, 0},
+        {"the reservation holds again after a start from zero", Kind::Tmpfs, true, no_failure, 0},
+        {"a file system without reservations", Kind::Ext2, false,
+         "There is not enough disk space for the installer download, which needs 0.1 GB. Free up space, then "
+         "select Retry.",
+         first},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const auto mount_point = folder.path() / ("small-" + std::to_string(&item - cases));
+        SmallFileSystem small(mount_point, 1024 * 1024, item.kind);
+        if (!small.mounted) {
+            std::fprintf(stderr, "skipped %s: mounting a file system needs root and, for ext2, a loop device\n",
+                         item.name);
+            continue;
+        }
+        destination = mount_point / "Tessaryn.pkg";
+        const auto files = quorvel_ui::download_files(destination);
+        if (item.older_half_kept) {
+            quorvel_test::write_file(files.partial, body.substr(0, half));
+            quorvel_test::write_file(files.record, "Tessaryn installer download 1\n" + server.url("/pkg") + "\n" +
+                                                       quorvel_test::sha256_hex(body) + "\n" +
+                                                       std::to_string(body.size()) + "\n\"v0\"\n");
+        }
+        served = 0;
+        behaviour = [&](const HttpRequest& request, HttpConnection& connection, std::size_t) {
+            const std::string response = file_response(request, {body, "\"v1\""});
+            connection.write(head_and(response, first));
+            // While the bytes arrive, another program takes every block the download has not reserved.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            take_every_free_block(mount_point / "another-file");
+            connection.write(std::string_view(response).substr(response.size() - body.size() + first));
+        };
+        EXPECT_EQ(attempt(server.url("/pkg"), body), item.outcome);
+        EXPECT_EQ(served.load(), 1u) << "no retry";
+        if (item.outcome == no_failure) {
+            EXPECT_EQ(quorvel_test::read_file(destination), body);
+        } else {
+            EXPECT_EQ(quorvel_test::read_file(files.partial), body.substr(0, item.kept));
+            EXPECT_TRUE(std::filesystem::exists(files.record));
+        }
+        server.wait_until_idle();
+    }
 }
 
 } // namespace
