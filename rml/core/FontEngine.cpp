@@ -30,6 +30,15 @@ namespace {
 // designed, and a glyph can be drawn at any fraction of a pixel across. Both faces are hinted alike.
 constexpr FT_Int32 hinting = FT_LOAD_TARGET_LIGHT | FT_LOAD_FORCE_AUTOHINT;
 
+// Where a family has no face of the weight or style asked for, browsers make one from the face they have:
+// its outlines widened by FreeType's emboldening, by a 24th of the em on each axis, every advance wider by
+// as much so that the heavier letters keep their spacing; and leaned right by a quarter of their height
+// above the baseline (14 degrees), without changing any advance.
+constexpr unsigned synthetic_bold = 1;
+constexpr unsigned synthetic_italic = 2;
+constexpr FT_Fixed oblique_slant = 0x4000; // 1/4 in 16.16
+constexpr FT_F26Dot6 emboldening_divisor = 24;
+
 constexpr hb_feature_t without_ligatures[] = {
     {HB_TAG('l', 'i', 'g', 'a'), 0, 0, HB_FEATURE_GLOBAL_END},
     {HB_TAG('c', 'l', 'i', 'g'), 0, 0, HB_FEATURE_GLOBAL_END},
@@ -144,6 +153,12 @@ struct SizedFace {
     FontMetrics metrics;
     std::size_t file_index = 0;
     FT_F26Dot6 size = 0; // the em size in 26.6 pixels
+    // The style asked for, which the file's own style and `synthesis` make together; characters the face
+    // lacks are looked for in this style.
+    int weight = 400;
+    bool italic = false;
+    unsigned synthesis = 0;                // synthetic_bold, synthetic_italic
+    hb_position_t emboldened_advance = 0; // what synthetic bold adds to each advance, in 26.6
     // Characters beyond ASCII, each with the face of the same size that draws it: this one, a fallback face
     // or a system face; this one again when no face has it (it then draws its missing-glyph box).
     std::unordered_map<char32_t, SizedFace*> substitutes;
@@ -179,8 +194,8 @@ struct FontEngine::Data {
     FT_Library library = nullptr;
     hb_buffer_t* buffer = nullptr;
     std::vector<std::unique_ptr<LoadedFile>> files;
-    // Keyed by the index into `files` and the pixel size in 26.6 fixed point.
-    std::map<std::pair<std::size_t, FT_F26Dot6>, std::unique_ptr<SizedFace>> faces;
+    // Keyed by the index into `files`, the pixel size in 26.6 fixed point and the synthesis.
+    std::map<std::tuple<std::size_t, FT_F26Dot6, unsigned>, std::unique_ptr<SizedFace>> faces;
     std::map<std::tuple<String, int, bool, FT_F26Dot6>, FontFaceHandle> chosen;
     SystemFonts system;
     // What the system was asked, by family, weight and style, and by character, bold and italic: the index
@@ -264,38 +279,65 @@ struct FontEngine::Data {
         return index;
     }
 
+    // The system's face of a family in a style, asked once; none when it has none.
+    std::size_t system_styled_file(std::string_view family, int weight, bool italic) {
+        auto [answer, asked] = styled_answers.try_emplace({String(family), weight, italic}, no_file);
+        if (asked)
+            if (const auto found = system.styled_face(family, weight, italic))
+                answer->second = system_file(*found);
+        return answer->second;
+    }
+
     // The face for a family and style: the loaded one, unless it lacks the style and the system has a face
-    // with it (a real bold or italic is never stood in for by the regular face when one exists).
+    // with it (a real bold or italic is never stood in for by the regular face when one exists). A family
+    // no face serves is set in its stand-in's family, whose own face of the style serves, loaded or the
+    // system's. What the face returned lacks of the style is synthesised.
     std::size_t styled_file(std::string_view family, int weight, bool italic) {
-        const std::size_t loaded = choose_file(family, weight, italic);
-        if (has_style(*files[loaded], weight, italic) &&
-            lower_ascii(files[loaded]->family) == lower_ascii(family))
+        std::size_t loaded = choose_file(family, weight, italic);
+        const bool own_family = lower_ascii(files[loaded]->family) == lower_ascii(family);
+        if (has_style(*files[loaded], weight, italic) && own_family)
             return loaded;
         if (!has_style(*files[loaded], weight, italic) || weight != 400 || italic) {
-            auto [answer, asked] = styled_answers.try_emplace({String(family), weight, italic}, no_file);
-            if (asked)
-                if (const auto found = system.styled_face(family, weight, italic))
-                    answer->second = system_file(*found);
-            if (answer->second != no_file)
-                return answer->second;
+            if (const std::size_t found = system_styled_file(family, weight, italic); found != no_file)
+                return found;
+            if (!own_family) {
+                const String stand_in = files[loaded]->family;
+                loaded = choose_file(stand_in, weight, italic);
+                if (!has_style(*files[loaded], weight, italic))
+                    if (const std::size_t found = system_styled_file(stand_in, weight, italic);
+                        found != no_file)
+                        return found;
+            }
         }
         return loaded;
     }
 
-    // The face of the system that draws `character` in the style of `file`; none when no font has it.
-    std::size_t system_file_for(char32_t character, const LoadedFile& like) {
+    // The face of a file at a size in the style asked for, what the file lacks of it synthesised.
+    SizedFace* open_styled(std::size_t file_index, FT_F26Dot6 size, int weight, bool italic) {
+        const LoadedFile& file = *files[file_index];
+        const unsigned synthesis = (is_bold(weight) && !is_bold(file.weight) ? synthetic_bold : 0u) |
+                                   (italic && !file.italic ? synthetic_italic : 0u);
+        SizedFace* face = open_size(file_index, size, synthesis);
+        if (face) {
+            face->weight = weight;
+            face->italic = italic;
+        }
+        return face;
+    }
+
+    // The face of the system that draws `character` in a style; none when no font has it.
+    std::size_t system_file_for(char32_t character, int weight, bool italic) {
         // Faces the system gave before are tried first: a script's characters mostly come from one face.
-        const unsigned style = (is_bold(like.weight) ? 2u : 0u) | (like.italic ? 1u : 0u);
+        const unsigned style = (is_bold(weight) ? 2u : 0u) | (italic ? 1u : 0u);
         for (const auto& [key, index] : system_files)
             if (index != no_file &&
-                (has_style(*files[index], like.weight, like.italic) ||
-                 serving_styles.count({index, style})) &&
+                (has_style(*files[index], weight, italic) || serving_styles.count({index, style})) &&
                 FT_Get_Char_Index(sized_probe(index), character) != 0)
                 return index;
         auto [answer, asked] =
             character_answers.try_emplace(static_cast<std::uint64_t>(character) << 2 | style, no_file);
         if (asked)
-            if (const auto found = system.face_for(character, like.weight, like.italic)) {
+            if (const auto found = system.face_for(character, weight, italic)) {
                 answer->second = system_file(*found);
                 if (answer->second != no_file)
                     serving_styles.emplace(answer->second, style);
@@ -306,14 +348,14 @@ struct FontEngine::Data {
     // An FT_Face of the file at some size, for asking which characters it has.
     FT_Face sized_probe(std::size_t file_index) {
         for (const auto& [key, face] : faces)
-            if (key.first == file_index)
+            if (std::get<0>(key) == file_index)
                 return face->face;
-        SizedFace* face = open_size(file_index, 16 * 64);
+        SizedFace* face = open_size(file_index, 16 * 64, 0);
         return face ? face->face : nullptr;
     }
 
-    SizedFace* open_size(std::size_t file_index, FT_F26Dot6 size) {
-        auto& slot = faces[{file_index, size}];
+    SizedFace* open_size(std::size_t file_index, FT_F26Dot6 size, unsigned synthesis) {
+        auto& slot = faces[{file_index, size, synthesis}];
         if (slot)
             return slot.get();
         LoadedFile& file = *files[file_index];
@@ -324,7 +366,7 @@ struct FontEngine::Data {
                                      static_cast<FT_Long>(file.bytes.size()), 0, &face->face)
                 : FT_New_Face(library, file.path.c_str(), file.index, &face->face);
         if (opened != 0 || FT_Set_Char_Size(face->face, 0, size, 72, 72) != 0) {
-            faces.erase({file_index, size});
+            faces.erase({file_index, size, synthesis});
             return nullptr;
         }
         // Measured from the design units without hinting, so that text at twice the size is exactly twice as
@@ -346,8 +388,16 @@ struct FontEngine::Data {
         // exact size, never rounded to the pixel grid, which is how a browser sets text.
         face->font = hb_font_create(file.shaping);
         hb_font_set_scale(face->font, static_cast<int>(size), static_cast<int>(size));
+        // The shaper places marks on a leaning letter where the lean takes its top.
+        if (synthesis & synthetic_italic)
+            hb_font_set_synthetic_slant(face->font, static_cast<float>(oblique_slant) / 65536);
         face->file_index = file_index;
         face->size = size;
+        face->weight = file.weight;
+        face->italic = file.italic;
+        face->synthesis = synthesis;
+        if (synthesis & synthetic_bold)
+            face->emboldened_advance = static_cast<hb_position_t>(size / emboldening_divisor);
         slot = std::move(face);
         return slot.get();
     }
@@ -366,14 +416,14 @@ struct FontEngine::Data {
             for (std::size_t i = 0; i < files.size() && !chosen; ++i) {
                 if (!files[i]->fallback || i == face.file_index)
                     continue;
-                SizedFace* other = open_size(i, face.size);
+                SizedFace* other = open_styled(i, face.size, face.weight, face.italic);
                 if (other && FT_Get_Char_Index(other->face, character) != 0)
                     chosen = other;
             }
             if (!chosen) {
-                const std::size_t system_index = system_file_for(character, *files[face.file_index]);
+                const std::size_t system_index = system_file_for(character, face.weight, face.italic);
                 if (system_index != no_file)
-                    chosen = open_size(system_index, face.size);
+                    chosen = open_styled(system_index, face.size, face.weight, face.italic);
             }
             if (!chosen)
                 chosen = &face;
@@ -451,6 +501,8 @@ struct FontEngine::Data {
                 glyph.glyph = {reinterpret_cast<FontFaceHandle>(&face), infos[i].codepoint};
                 glyph.x = out.advance;
                 glyph.advance = positions[i].x_advance;
+                if (glyph.advance != 0)
+                    glyph.advance += face.emboldened_advance;
                 glyph.offset_x = positions[i].x_offset;
                 glyph.offset_y = positions[i].y_offset;
                 glyph.byte_offset = infos[i].cluster;
@@ -656,7 +708,7 @@ FontFaceHandle FontEngine::GetFontFaceHandle(std::string_view family, int weight
     auto key = std::make_tuple(String(family), weight, italic, fixed);
     if (const auto found = data->chosen.find(key); found != data->chosen.end())
         return found->second;
-    SizedFace* face = data->open_size(data->styled_file(family, weight, italic), fixed);
+    SizedFace* face = data->open_styled(data->styled_file(family, weight, italic), fixed, weight, italic);
     const FontFaceHandle handle = reinterpret_cast<FontFaceHandle>(face);
     data->chosen.emplace(std::move(key), handle);
     return handle;
@@ -777,10 +829,19 @@ bool FontEngine::RasteriseGlyph(GlyphId glyph, int phase, GlyphBitmap& out) {
     if (FT_Load_Glyph(face.face, glyph.index, hinting) != 0)
         return false;
     const FT_GlyphSlot slot = face.face->glyph;
-    // The hinted outline moved right by the phase before it is rendered: hinting never depends on where
-    // along the line a glyph stands.
-    if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
+    // The hinted outline leaned and emboldened where the face is synthesised, then moved right by the phase
+    // before it is rendered: hinting never depends on where along the line a glyph stands.
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (face.synthesis & synthetic_italic) {
+            FT_Matrix lean{0x10000, oblique_slant, 0, 0x10000};
+            FT_Outline_Transform(&slot->outline, &lean);
+        }
+        // FreeType keeps the left and lower edges where they are and widens the ink rightwards, into the
+        // advance widened by as much, and upwards.
+        if (face.synthesis & synthetic_bold)
+            FT_Outline_Embolden(&slot->outline, face.size / emboldening_divisor);
         FT_Outline_Translate(&slot->outline, phase * 64 / glyph_phases, 0);
+    }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0)
         return false;
     const FT_Bitmap& bitmap = slot->bitmap;
