@@ -4,6 +4,7 @@
 // twice.
 #include "rml/core/FontEngine.h"
 
+#include "rml/core/Bidi.h"
 #include "rml/core/CharacterClasses.h"
 #include "rml/core/FileInterface.h"
 #include "rml/core/SystemFonts.h"
@@ -15,6 +16,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -126,6 +128,14 @@ struct PieceHash {
 };
 using PieceCache = std::unordered_map<String, Piece, PieceHash, std::equal_to<>>;
 
+// How a piece is shaped: with the default features or without ligatures (for letter-spaced text), and in
+// which direction.
+struct Shaping {
+    bool ligatures = true;
+    bool right_to_left = false;
+    std::size_t index() const { return (ligatures ? 0u : 1u) | (right_to_left ? 2u : 0u); }
+};
+
 // The words of one text, each as its advance and character count, so that any letter spacing applies; a word
 // of several pieces (one holding an ellipsis) is measured again whenever it is spaced.
 struct MeasuredWord {
@@ -157,13 +167,12 @@ struct SizedFace {
     // lacks are looked for in this style.
     int weight = 400;
     bool italic = false;
-    unsigned synthesis = 0;                // synthetic_bold, synthetic_italic
+    unsigned synthesis = 0;               // synthetic_bold, synthetic_italic
     hb_position_t emboldened_advance = 0; // what synthetic bold adds to each advance, in 26.6
     // Characters beyond ASCII, each with the face of the same size that draws it: this one, a fallback face
     // or a system face; this one again when no face has it (it then draws its missing-glyph box).
     std::unordered_map<char32_t, SizedFace*> substitutes;
-    PieceCache pieces;             // with the default features
-    PieceCache pieces_unligatured; // for letter-spaced text
+    std::array<PieceCache, 4> pieces; // by Shaping::index()
     WordCache words, words_unligatured;
 
     SizedFace() = default;
@@ -212,6 +221,7 @@ struct FontEngine::Data {
     std::vector<std::pair<char32_t, std::uint32_t>> characters;
     std::vector<SizedFace*> character_faces;
     std::vector<hb_script_t> character_scripts;
+    std::vector<std::pair<std::size_t, std::size_t>> stretches; // [begin, end) into `characters`
 
     Data() { buffer = hb_buffer_create(); }
     Data(const Data&) = delete;
@@ -432,22 +442,24 @@ struct FontEngine::Data {
         return *chosen;
     }
 
-    const Piece& piece(SizedFace& face, std::string_view text, bool ligatures) {
-        PieceCache& cache = ligatures ? face.pieces : face.pieces_unligatured;
+    const Piece& piece(SizedFace& face, std::string_view text, Shaping shaping) {
+        PieceCache& cache = face.pieces[shaping.index()];
         if (const auto found = cache.find(text); found != cache.end())
             return found->second;
         if (cache.size() >= piece_cache_limit)
             cache.clear();
         Piece& shaped = cache.emplace(String(text), Piece{}).first->second;
-        shape(face, text, ligatures, shaped);
+        shape(face, text, shaping, shaped);
         return shaped;
     }
 
     // Shapes each stretch of characters that one face draws in one script on its own, so that kerning never
-    // pairs glyphs of two faces and each script is shaped by its own rules, in its own direction. A mark
-    // stays with the face of the character it sits on when that face has it; characters of no script of
-    // their own (spaces, digits, punctuation, marks) belong to the script before them.
-    void shape(SizedFace& primary, std::string_view text, bool ligatures, Piece& out) {
+    // pairs glyphs of two faces and each script is shaped by its own rules. A mark stays with the face of
+    // the character it sits on when that face has it; characters of no script of their own (spaces, digits,
+    // punctuation, marks) belong to the script before them. Right to left, every stretch is shaped right to
+    // left and the stretches follow each other from the right; left to right, only a stretch holding a
+    // right-to-left letter is (see TextDirection).
+    void shape(SizedFace& primary, std::string_view text, Shaping shaping, Piece& out) {
         characters.clear();
         for (std::size_t offset = 0; offset < text.size();) {
             const auto start = static_cast<std::uint32_t>(offset);
@@ -473,26 +485,31 @@ struct FontEngine::Data {
             }
             character_scripts.push_back(script);
         }
-        std::size_t begin = 0;
-        while (begin < characters.size()) {
-            SizedFace& face = *character_faces[begin];
+        stretches.clear();
+        for (std::size_t begin = 0; begin < characters.size();) {
             std::size_t end = begin + 1;
-            while (end < characters.size() && character_faces[end] == &face &&
+            while (end < characters.size() && character_faces[end] == character_faces[begin] &&
                    character_scripts[end] == character_scripts[begin])
                 ++end;
+            stretches.emplace_back(begin, end);
+            begin = end;
+        }
+        if (shaping.right_to_left)
+            std::reverse(stretches.begin(), stretches.end());
+        for (const auto& [begin, end] : stretches) {
+            SizedFace& face = *character_faces[begin];
             hb_buffer_clear_contents(buffer);
             hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
-            for (std::size_t i = begin; i < end; ++i)
+            bool right_to_left = shaping.right_to_left;
+            for (std::size_t i = begin; i < end; ++i) {
                 hb_buffer_add(buffer, characters[i].first, characters[i].second);
+                right_to_left = right_to_left || layout::is_right_to_left_letter(characters[i].first);
+            }
             hb_buffer_set_script(buffer, character_scripts[begin]);
-            hb_buffer_set_direction(buffer, hb_script_get_horizontal_direction(character_scripts[begin]) ==
-                                                    HB_DIRECTION_RTL
-                                                ? HB_DIRECTION_RTL
-                                                : HB_DIRECTION_LTR);
+            hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
             hb_buffer_guess_segment_properties(buffer);
-            const bool right_to_left = hb_buffer_get_direction(buffer) == HB_DIRECTION_RTL;
-            hb_shape(face.font, buffer, ligatures ? nullptr : without_ligatures,
-                     ligatures ? 0 : static_cast<unsigned>(std::size(without_ligatures)));
+            hb_shape(face.font, buffer, shaping.ligatures ? nullptr : without_ligatures,
+                     shaping.ligatures ? 0 : static_cast<unsigned>(std::size(without_ligatures)));
             unsigned count = 0;
             const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
             const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
@@ -514,7 +531,6 @@ struct FontEngine::Data {
                 out.advance += glyph.advance;
                 out.glyphs.push_back(glyph);
             }
-            begin = end;
         }
     }
 
@@ -522,7 +538,7 @@ struct FontEngine::Data {
     // `after` (two pairs: a space before "A", "T" or "Y" sits closer in most Latin faces), in 26.6; 0 where
     // either side is empty or white space. A line shaped in pieces is then as wide as shaped whole.
     hb_position_t space_kerning(SizedFace& face, std::string_view before, std::string_view after,
-                                bool ligatures) {
+                                Shaping shaping) {
         if (before.empty() || after.empty() || is_word_break(before.back()) || is_word_break(after.front()))
             return 0;
         std::size_t last = before.size() - 1;
@@ -534,18 +550,26 @@ struct FontEngine::Data {
         String joined;
         joined.reserve(left.size() + 1 + right.size());
         joined.append(left).append(" ").append(right);
-        return piece(face, joined, ligatures).advance - piece(face, left, ligatures).advance -
-               piece(face, " ", ligatures).advance - piece(face, right, ligatures).advance;
+        return piece(face, joined, shaping).advance - piece(face, left, shaping).advance -
+               piece(face, " ", shaping).advance - piece(face, right, shaping).advance;
     }
 
     // Calls `visit(part, start, kerning)` for each piece of the text as for_each_piece does, with the space
-    // kerning (see space_kerning) that a space piece adds to its advance.
+    // kerning (see space_kerning) that a space piece adds to its advance. Right-to-left text comes in visual
+    // order, its words from the left, so that the word right of a space is the one read before it.
     template <typename Visit>
-    void for_each_kerned_piece(SizedFace& face, std::string_view text, bool ligatures, Visit visit) {
+    void for_each_kerned_piece(SizedFace& face, std::string_view text, Shaping shaping, Visit visit) {
         for_each_piece(text, [&](std::string_view part, std::size_t start) {
-            const hb_position_t kerning =
-                part == " " ? space_kerning(face, text.substr(0, start), text.substr(start + 1), ligatures)
-                            : 0;
+            hb_position_t kerning = 0;
+            if (part == " ") {
+                std::string_view before = text.substr(0, start), after = text.substr(start + 1);
+                if (shaping.right_to_left) {
+                    before = before.substr(before.rfind(' ') + 1);
+                    after = after.substr(0, after.find(' '));
+                    std::swap(before, after);
+                }
+                kerning = space_kerning(face, before, after, shaping);
+            }
             visit(part, start, kerning);
         });
     }
@@ -570,7 +594,7 @@ struct FontEngine::Data {
             word.length = static_cast<std::uint32_t>(offset - start);
             int pieces = 0;
             for_each_piece(text.substr(start, offset - start), [&](std::string_view part, std::size_t) {
-                const Piece& shaped = piece(face, part, ligatures);
+                const Piece& shaped = piece(face, part, {ligatures, false});
                 word.advance += shaped.advance;
                 word.characters += shaped.characters;
                 ++pieces;
@@ -579,18 +603,19 @@ struct FontEngine::Data {
             if (!measured.empty())
                 word.kerning_before =
                     space_kerning(face, text.substr(measured.back().start, measured.back().length),
-                                  text.substr(start, offset - start), ligatures);
+                                  text.substr(start, offset - start), {ligatures, false});
             measured.push_back(word);
         }
         return cache.emplace(String(text), std::move(measured)).first->second;
     }
 
-    float width(SizedFace& face, std::string_view text, float letter_spacing) {
+    float width(SizedFace& face, std::string_view text, float letter_spacing, bool right_to_left) {
+        const Shaping shaping{letter_spacing == 0, right_to_left};
         hb_position_t advance = 0;
         std::uint32_t characters = 0;
-        for_each_kerned_piece(face, text, letter_spacing == 0,
+        for_each_kerned_piece(face, text, shaping,
                               [&](std::string_view part, std::size_t, hb_position_t kerning) {
-                                  const Piece& shaped = piece(face, part, letter_spacing == 0);
+                                  const Piece& shaped = piece(face, part, shaping);
                                   advance += shaped.advance + kerning;
                                   characters += shaped.characters;
                               });
@@ -607,9 +632,9 @@ struct FontEngine::Data {
         std::uint32_t characters = 0; // before the piece, for the letter spacing
         float end = 0;                // where the caret after the last character stands
         for_each_kerned_piece(
-            face, text, letter_spacing == 0,
+            face, text, Shaping{letter_spacing == 0},
             [&](std::string_view part, std::size_t start, hb_position_t kerning) {
-                const Piece& shaped = piece(face, part, letter_spacing == 0);
+                const Piece& shaped = piece(face, part, Shaping{letter_spacing == 0});
                 struct Cluster {
                     std::uint32_t start = 0;
                     hb_position_t left = 0, right = 0;
@@ -691,8 +716,8 @@ bool FontEngine::LoadFontFace(FileInterface& files, const String& path, bool fal
     // Characters a face lacked may now have a fallback, which changes how its texts are shaped.
     for (auto& [key, face] : data->faces) {
         face->substitutes.clear();
-        face->pieces.clear();
-        face->pieces_unligatured.clear();
+        for (PieceCache& pieces : face->pieces)
+            pieces.clear();
         face->words.clear();
         face->words_unligatured.clear();
     }
@@ -719,8 +744,10 @@ const FontMetrics& FontEngine::GetMetrics(FontFaceHandle handle) const {
     return handle ? sized(handle).metrics : none;
 }
 
-float FontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing) {
-    return handle ? data->width(sized(handle), text, letter_spacing) : 0;
+float FontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing,
+                                 TextDirection direction) {
+    return handle ? data->width(sized(handle), text, letter_spacing, direction == TextDirection::RightToLeft)
+                  : 0;
 }
 
 void FontEngine::GetWordWidths(FontFaceHandle handle, std::string_view text, float letter_spacing,
@@ -748,22 +775,22 @@ void FontEngine::GetWordWidths(FontFaceHandle handle, std::string_view text, flo
         else if (word.one_piece)
             width = std::max(0.0f, pixels(word.advance) + spacing_pixels(letter_spacing, word.characters));
         else
-            width = data->width(face, text.substr(word.start, word.length), letter_spacing);
+            width = data->width(face, text.substr(word.start, word.length), letter_spacing, false);
         words.push_back({word.start, word.length, width, pixels(word.kerning_before)});
     }
 }
 
 float FontEngine::ShapeText(FontFaceHandle handle, std::string_view text, float letter_spacing,
-                            std::vector<ShapedGlyph>& glyphs) {
+                            std::vector<ShapedGlyph>& glyphs, TextDirection direction) {
     if (!handle)
         return 0;
     SizedFace& face = sized(handle);
     hb_position_t x = 0;
     std::uint32_t characters = 0;
+    const Shaping shaping{letter_spacing == 0, direction == TextDirection::RightToLeft};
     data->for_each_kerned_piece(
-        face, text, letter_spacing == 0,
-        [&](std::string_view part, std::size_t start, hb_position_t kerning) {
-            const Piece& shaped = data->piece(face, part, letter_spacing == 0);
+        face, text, shaping, [&](std::string_view part, std::size_t start, hb_position_t kerning) {
+            const Piece& shaped = data->piece(face, part, shaping);
             for (const PieceGlyph& glyph : shaped.glyphs)
                 glyphs.push_back({glyph.glyph,
                                   {pixels(x + glyph.x + glyph.offset_x) +
