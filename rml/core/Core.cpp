@@ -54,6 +54,8 @@ bool Initialise() {
     if (!state.system_interface || !state.file_interface)
         return false;
     state.initialised = true;
+    // Read while the first document loads, long before text needs a system face.
+    GetFontEngine().PrepareSystemFonts();
     return true;
 }
 

@@ -889,6 +889,10 @@ bool FontEngine::RasteriseGlyph(GlyphId glyph, int phase, GlyphBitmap& out) {
     return true;
 }
 
+void FontEngine::PrepareSystemFonts() {
+    data->system.read_in_background();
+}
+
 FontEngine& GetFontEngine() {
     static FontEngine engine;
     return engine;
