@@ -20,8 +20,9 @@
 namespace {
 
 // Chinese, Arabic, Devanagari and Thai, which the embedded faces lack.
-constexpr const char* scripts_text = "\xE6\x96\xB0\xE7\x9A\x84 \xD9\x85\xD9\x87\xD8\xA7\xD9\x85 "
-                                     "\xE0\xA4\x96\xE0\xA5\x87\xE0\xA4\xB2 \xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1";
+constexpr const char* scripts_text =
+    "\xE6\x96\xB0\xE7\x9A\x84 \xD9\x85\xD9\x87\xD8\xA7\xD9\x85 "
+    "\xE0\xA4\x96\xE0\xA5\x87\xE0\xA4\xB2 \xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1";
 
 // One process's figure: the milliseconds the first text with characters from the system's faces takes.
 double first_text_ms(bool prepared) {
