@@ -1,8 +1,8 @@
 // The first text that needs the system's fonts, in a fresh process: the baseline reads the system's font
 // list (fontconfig's configuration and cache) when that text asks for it; the other has had it read on a
-// thread of its own from start-up (FontEngine::PrepareSystemFonts, as Initialise does) and lays the text out
-// 100 ms later, about when the window has opened. Each figure is the median over fresh processes of each
-// kind, run in turn, and is printed with its ratio to the baseline.
+// thread of its own from start-up (FontEngine::PrepareSystemFonts, as the window session starts it) and
+// lays the text out 100 ms later, about when the window has opened. Each figure is the median over fresh
+// processes of each kind, run in turn, and is printed with its ratio to the baseline.
 #include "bench/bench_mode.h"
 #include "rml/core/FontEngine.h"
 #include "tests/rml/disk_files.h"

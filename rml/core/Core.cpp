@@ -54,8 +54,6 @@ bool Initialise() {
     if (!state.system_interface || !state.file_interface)
         return false;
     state.initialised = true;
-    // Read while the first document loads, long before text needs a system face.
-    GetFontEngine().PrepareSystemFonts();
     return true;
 }
 
@@ -71,6 +69,10 @@ bool LoadFontFace(const String& file_path, bool fallback_face, Style::FontWeight
     FileInterface* files = core().file_interface;
     return core().initialised && files &&
            GetFontEngine().LoadFontFace(*files, file_path, fallback_face, static_cast<int>(weight));
+}
+
+void PrepareSystemFonts() {
+    GetFontEngine().PrepareSystemFonts();
 }
 
 Context* CreateContext(const String& name, Vector2i dimensions, RenderInterface* render_interface) {

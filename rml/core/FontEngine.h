@@ -152,7 +152,7 @@ public:
     bool RasteriseGlyph(GlyphId glyph, int phase, GlyphBitmap& out);
 
     // Starts reading the system's font list on a thread of its own, so that the first text with a character
-    // no loaded face has does not wait for it (Initialise calls it); the reading then joins that text.
+    // no loaded face has does not wait for it (Rml::PrepareSystemFonts); that text then takes it over.
     void PrepareSystemFonts();
 
     // Forgets every face and size; handles given out before become invalid.
