@@ -163,8 +163,8 @@ struct SizedFace {
     FontMetrics metrics;
     std::size_t file_index = 0;
     FT_F26Dot6 size = 0; // the em size in 26.6 pixels
-    // The style asked for, which the file's own style and `synthesis` make together; characters the face
-    // lacks are looked for in this style.
+    // The style asked for (400 or 700), which the file's own style and `synthesis` make together;
+    // characters the face lacks are looked for in this style.
     int weight = 400;
     bool italic = false;
     unsigned synthesis = 0;               // synthetic_bold, synthetic_italic
@@ -203,7 +203,8 @@ struct FontEngine::Data {
     FT_Library library = nullptr;
     hb_buffer_t* buffer = nullptr;
     std::vector<std::unique_ptr<LoadedFile>> files;
-    // Keyed by the index into `files`, the pixel size in 26.6 fixed point and the synthesis.
+    // Keyed by the index into `files`, the pixel size in 26.6 fixed point and the style asked for (bold 2,
+    // italic 1).
     std::map<std::tuple<std::size_t, FT_F26Dot6, unsigned>, std::unique_ptr<SizedFace>> faces;
     std::map<std::tuple<String, int, bool, FT_F26Dot6>, FontFaceHandle> chosen;
     SystemFonts system;
@@ -322,19 +323,6 @@ struct FontEngine::Data {
         return loaded;
     }
 
-    // The face of a file at a size in the style asked for, what the file lacks of it synthesised.
-    SizedFace* open_styled(std::size_t file_index, FT_F26Dot6 size, int weight, bool italic) {
-        const LoadedFile& file = *files[file_index];
-        const unsigned synthesis = (is_bold(weight) && !is_bold(file.weight) ? synthetic_bold : 0u) |
-                                   (italic && !file.italic ? synthetic_italic : 0u);
-        SizedFace* face = open_size(file_index, size, synthesis);
-        if (face) {
-            face->weight = weight;
-            face->italic = italic;
-        }
-        return face;
-    }
-
     // The face of the system that draws `character` in a style; none when no font has it.
     std::size_t system_file_for(char32_t character, int weight, bool italic) {
         // Faces the system gave before are tried first: a script's characters mostly come from one face.
@@ -360,15 +348,21 @@ struct FontEngine::Data {
         for (const auto& [key, face] : faces)
             if (std::get<0>(key) == file_index)
                 return face->face;
-        SizedFace* face = open_size(file_index, 16 * 64, 0);
+        SizedFace* face =
+            open_size(file_index, 16 * 64, files[file_index]->weight, files[file_index]->italic);
         return face ? face->face : nullptr;
     }
 
-    SizedFace* open_size(std::size_t file_index, FT_F26Dot6 size, unsigned synthesis) {
-        auto& slot = faces[{file_index, size, synthesis}];
+    // The face of a file at a size in the style asked for (bold or not, italic or not), what the file lacks
+    // of it synthesised.
+    SizedFace* open_size(std::size_t file_index, FT_F26Dot6 size, int weight, bool italic) {
+        const unsigned style = (is_bold(weight) ? 2u : 0u) | (italic ? 1u : 0u);
+        auto& slot = faces[{file_index, size, style}];
         if (slot)
             return slot.get();
         LoadedFile& file = *files[file_index];
+        const unsigned synthesis = (is_bold(weight) && !is_bold(file.weight) ? synthetic_bold : 0u) |
+                                   (italic && !file.italic ? synthetic_italic : 0u);
         auto face = std::make_unique<SizedFace>();
         const FT_Error opened =
             file.path.empty()
@@ -376,7 +370,7 @@ struct FontEngine::Data {
                                      static_cast<FT_Long>(file.bytes.size()), 0, &face->face)
                 : FT_New_Face(library, file.path.c_str(), file.index, &face->face);
         if (opened != 0 || FT_Set_Char_Size(face->face, 0, size, 72, 72) != 0) {
-            faces.erase({file_index, size, synthesis});
+            faces.erase({file_index, size, style});
             return nullptr;
         }
         // Measured from the design units without hinting, so that text at twice the size is exactly twice as
@@ -403,8 +397,8 @@ struct FontEngine::Data {
             hb_font_set_synthetic_slant(face->font, static_cast<float>(oblique_slant) / 65536);
         face->file_index = file_index;
         face->size = size;
-        face->weight = file.weight;
-        face->italic = file.italic;
+        face->weight = is_bold(weight) ? 700 : 400;
+        face->italic = italic;
         face->synthesis = synthesis;
         if (synthesis & synthetic_bold)
             face->emboldened_advance = static_cast<hb_position_t>(size / emboldening_divisor);
@@ -426,14 +420,14 @@ struct FontEngine::Data {
             for (std::size_t i = 0; i < files.size() && !chosen; ++i) {
                 if (!files[i]->fallback || i == face.file_index)
                     continue;
-                SizedFace* other = open_styled(i, face.size, face.weight, face.italic);
+                SizedFace* other = open_size(i, face.size, face.weight, face.italic);
                 if (other && FT_Get_Char_Index(other->face, character) != 0)
                     chosen = other;
             }
             if (!chosen) {
                 const std::size_t system_index = system_file_for(character, face.weight, face.italic);
                 if (system_index != no_file)
-                    chosen = open_styled(system_index, face.size, face.weight, face.italic);
+                    chosen = open_size(system_index, face.size, face.weight, face.italic);
             }
             if (!chosen)
                 chosen = &face;
@@ -733,7 +727,7 @@ FontFaceHandle FontEngine::GetFontFaceHandle(std::string_view family, int weight
     auto key = std::make_tuple(String(family), weight, italic, fixed);
     if (const auto found = data->chosen.find(key); found != data->chosen.end())
         return found->second;
-    SizedFace* face = data->open_styled(data->styled_file(family, weight, italic), fixed, weight, italic);
+    SizedFace* face = data->open_size(data->styled_file(family, weight, italic), fixed, weight, italic);
     const FontFaceHandle handle = reinterpret_cast<FontFaceHandle>(face);
     data->chosen.emplace(std::move(key), handle);
     return handle;
