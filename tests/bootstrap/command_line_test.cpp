@@ -5,6 +5,7 @@
 #include "bootstrap/launcher_discovery.h"
 #include "tests/platform/bundle_fixture.h"
 #include "tests/support/child_environment.h"
+#include "tests/support/connect_proxy.h"
 #include "tests/support/file_digests.h"
 #include "tests/support/other_user.h"
 #include "tests/support/time_bounds.h"
@@ -292,6 +293,25 @@ TEST_F(VerifyMode, DownloadsAFileServedWhole) {
     expect({"--verify-download", address, digest, size, "Tessaryn.pkg"}, {verified, "", 0});
     EXPECT_EQ(read_file(work / "Tessaryn.pkg"), body);
     EXPECT_EQ(server.connections(), 1u);
+}
+
+TEST_F(VerifyMode, GoesThroughTheProxyOfTheDesktopsAutoConfigurationScriptAndPrintsNothingElse) {
+    ConnectProxy proxy;
+    const auto config = folder.path() / "config";
+    write_file(config / "glib-2.0" / "settings" / "keyfile",
+               "[system/proxy]\nignore-hosts=@as []\nmode='auto'\nautoconfig-url='" + proxy.pac_url() + "'\n");
+    extra_environment = {{"GSETTINGS_BACKEND", "keyfile"}, {"XDG_CONFIG_HOME", config.string()},
+                         {"DESKTOP_SESSION", "gnome"},     {"XDG_CURRENT_DESKTOP", std::nullopt},
+                         {"KDE_FULL_SESSION", std::nullopt},
+                         // GSettings finds the proxy settings' schema among the system's data folders.
+                         {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}};
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY",
+                             "http_proxy", "HTTP_PROXY"})
+        extra_environment.emplace_back(name, std::nullopt);
+    // Standard error stays empty: JavaScriptCore, which runs the script, would complain there of a handler
+    // that this process had put on the signal it takes for its collector.
+    expect({"--verify-download", address, digest, size, "Tessaryn.pkg"}, {verified, "", 0});
+    EXPECT_EQ(proxy.targets(), std::vector<std::string>{"localhost:" + std::to_string(server.port())});
 }
 
 TEST_F(VerifyMode, ReusesAVerifiedFileWithoutConnecting) {
