@@ -4,9 +4,13 @@
 #include "web/desktop_proxy.h"
 
 #include <array>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <cstdlib>
 #include <proxy.h>
 #include <string_view>
+#include <thread>
 
 namespace quorvel_ui {
 
@@ -49,12 +53,9 @@ pxProxyFactory* factory() {
     return made;
 }
 
-} // namespace
-
-std::optional<std::string> desktop_proxy(const std::string& url) {
-    if (any_set(proxy_variables))
-        return std::nullopt;
-    if (!any_set(session_variables) || !factory())
+// libproxy's answer for `url`; blocks as long as libproxy does.
+std::string ask_libproxy(const std::string& url) {
+    if (!factory())
         return std::string();
     char** proxies = px_proxy_factory_get_proxies(factory(), url.c_str());
     std::string chosen;
@@ -66,6 +67,41 @@ std::optional<std::string> desktop_proxy(const std::string& url) {
         }
     px_proxy_factory_free_proxies(proxies);
     return chosen;
+}
+
+// Shared by the asking thread and the one that waits, which may give up on it first.
+struct Question {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<std::string> answer;
+};
+
+// How often the wait asks `keep_going`.
+constexpr auto stop_check = std::chrono::milliseconds(20);
+
+} // namespace
+
+std::optional<std::string> desktop_proxy(const std::string& url, std::chrono::steady_clock::duration patience,
+                                         const std::function<bool()>& keep_going) {
+    if (any_set(proxy_variables))
+        return std::nullopt;
+    if (!any_set(session_variables))
+        return std::string();
+    const auto question = std::make_shared<Question>();
+    std::thread([question, url] {
+        std::string chosen = ask_libproxy(url);
+        const std::lock_guard lock(question->mutex);
+        question->answer = std::move(chosen);
+        question->answered.notify_all();
+    }).detach();
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::unique_lock lock(question->mutex);
+    while (!question->answer) {
+        if (std::chrono::steady_clock::now() >= deadline || !keep_going())
+            return std::string();
+        question->answered.wait_for(lock, stop_check);
+    }
+    return *question->answer;
 }
 
 } // namespace quorvel_ui

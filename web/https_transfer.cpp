@@ -350,13 +350,20 @@ bool HttpsTransfer::perform(const std::string& url, TransferEvents& events,
     state->events = &events;
     state->head = ResponseHead();
     state->head_seen = false;
-    state->last_byte = std::chrono::steady_clock::now();
     state->failure = TransferFailure::None;
-    if (const auto proxy = desktop_proxy(url))
+    // The desktop's proxy is awaited no longer than a byte would be, and a stop ends the wait.
+    if (const auto proxy = desktop_proxy(url, state->idle_limit, [&events] { return events.keep_going(); }))
         curl_easy_setopt(state->curl, CURLOPT_PROXY, proxy->c_str());
-    curl_easy_setopt(state->curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(state->curl, CURLOPT_TIMEOUT_MS, milliseconds(left.count()));
-    const CURLcode result = state->run();
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    if (events.keep_going()) {
+        state->last_byte = std::chrono::steady_clock::now();
+        const std::chrono::duration<double> rest = state->deadline - std::chrono::steady_clock::now();
+        curl_easy_setopt(state->curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(state->curl, CURLOPT_TIMEOUT_MS, milliseconds(rest.count()));
+        result = state->run();
+    } else {
+        state->failure = TransferFailure::Stopped;
+    }
     const bool whole = result == CURLE_OK && !state->cut_short();
     if (whole)
         state->failure = TransferFailure::None;

@@ -5,14 +5,18 @@
 #include "web/installer_download.h"
 
 #include "tests/support/connect_proxy.h"
+#include "tests/support/loopback_listener.h"
+#include "tests/support/time_bounds.h"
 #include "tests/web/web_test_support.h"
 #include "web/website_requests.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace quorvel_bootstrap {
 namespace {
@@ -118,6 +122,51 @@ TEST_F(ProxyTest, TheDownloadAndTheWebsiteGoThroughTheProxyTheEnvironmentOrTheDe
             testing::ExitedWithCode(0), "");
         restore_to(variables_before);
     }
+}
+
+// A PAC host that takes the connection and never answers holds libproxy without end; the download waits
+// for it no longer than for a byte, and a stop ends the wait at once.
+TEST_F(ProxyTest, AnAutoConfigurationScriptThatNeverComesHoldsTheDownloadNoLongerThanTheIdleLimit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::uint16_t port = 0;
+    const int silent = quorvel_test::listen_on_loopback(port);
+    desktop_says("mode='auto'\nautoconfig-url='http://127.0.0.1:" + std::to_string(port) + "/proxy.pac'\n");
+    // A minute without a byte scaled to 1.2 s.
+    quorvel_ui::test_seam::settings().time_scale = 0.02;
+    const struct Case {
+        const char* name;
+        std::chrono::milliseconds stop_after;
+        const char* outcome;
+        std::chrono::milliseconds at_least;
+    } cases[] = {
+        {"the idle limit passes, and the connection goes direct", std::chrono::hours(1), no_failure,
+         std::chrono::milliseconds(1200)},
+        {"a stop while the script is awaited", std::chrono::milliseconds(200),
+         "The download was interrupted. Select Retry to try again.", std::chrono::milliseconds(200)},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EXIT(
+            {
+                const auto start = std::chrono::steady_clock::now();
+                DownloadHooks hooks;
+                hooks.stop = [&] { return std::chrono::steady_clock::now() - start > item.stop_after; };
+                const std::string outcome = message_of([&] {
+                    download(server.url("/pkg"), quorvel_test::sha256_hex(body), body.size(), destination,
+                             nullptr, hooks);
+                });
+                const auto took = std::chrono::steady_clock::now() - start;
+                std::fprintf(stderr, "download: %s after %lld ms\n", outcome.c_str(),
+                             static_cast<long long>(
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+                std::_Exit(outcome == item.outcome && took >= item.at_least &&
+                                   took < item.at_least + quorvel_test::scaled(std::chrono::seconds(2))
+                               ? 0
+                               : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+    ::close(silent);
 }
 
 TEST_F(ProxyTest, AProxyThatRefusesOrAsksForASignInSaysSo) {
