@@ -24,20 +24,27 @@ std::string taken(gchar* text) {
 }
 
 // dbus-run-session ends its bus once its command ends; the command waits for this process to end, so the
-// bus outlives every test here and goes with the process however it ends.
+// bus outlives every test here and goes with the process however it ends. The accessibility bus that the
+// session activates (at-spi-bus-launcher) listens at $XDG_RUNTIME_DIR/at-spi/bus, or ~/.cache/at-spi/bus
+// without one: the same path for every session of the user, so the newest launcher of any other run (a
+// parallel test, a benchmark) takes the path over and the window under test, reaching for the bus by it,
+// lands on that other bus. Each session here has a runtime folder of its own, removed once it is over.
 std::string start_session_bus() {
-    const std::string address_file = "/tmp/quorvel-session-bus-" + std::to_string(getpid());
-    std::remove(address_file.c_str());
+    char runtime[] = "/tmp/quorvel-accessibility-XXXXXX";
+    if (!mkdtemp(runtime))
+        throw std::runtime_error("cannot make the session's runtime folder");
+    const std::string address_file = std::string(runtime) + "/session-bus";
     std::vector<std::string> arguments = {
         "env",
         "-u",
         "DISPLAY",
+        "XDG_RUNTIME_DIR=" + std::string(runtime),
         "dbus-run-session",
         "--",
         "sh",
         "-c",
         "echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0.new\" && mv \"$0.new\" \"$0\"; "
-        "while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done",
+        "while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done; rm -rf \"$XDG_RUNTIME_DIR\"",
         address_file,
         std::to_string(getpid())};
     std::vector<char*> argv;
@@ -57,10 +64,8 @@ std::string start_session_bus() {
     for (int tries = 0; tries < 200; ++tries) {
         std::ifstream file(address_file);
         std::string address;
-        if (std::getline(file, address) && !address.empty()) {
-            std::remove(address_file.c_str());
+        if (std::getline(file, address) && !address.empty())
             return address;
-        }
         std::this_thread::sleep_for(50ms);
     }
     throw std::runtime_error("dbus-run-session gave no bus address");

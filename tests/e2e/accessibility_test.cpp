@@ -190,4 +190,45 @@ TEST_F(AccessibleWindow, AFailedDownloadCanBeReadAndRetried) {
     EXPECT_FALSE(installed());
 }
 
+// Another session of the same user with an accessibility bus at the user's usual place, as a desktop, a
+// benchmark run or a parallel run of these tests has: its launcher, the newest, takes over that place.
+class RivalAccessibilityBus {
+public:
+    explicit RivalAccessibilityBus(const std::filesystem::path& folder) : address_file(folder / "rival-bus") {
+        process.emplace(
+            std::vector<std::string>{
+                "env", "-u", "DISPLAY", "-u", "XDG_RUNTIME_DIR", "dbus-run-session", "--", "sh", "-c",
+                "dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus "
+                "org.a11y.Bus.GetAddress > \"$0.new\" && mv \"$0.new\" \"$0\"; "
+                "while [ -e \"$0\" ]; do sleep 0.1; done",
+                address_file.string()},
+            std::map<std::string, std::string>{}, folder / "rival-bus.log");
+    }
+    ~RivalAccessibilityBus() {
+        std::filesystem::remove(address_file);
+        process->wait(window_work);
+    }
+    RivalAccessibilityBus(const RivalAccessibilityBus&) = delete;
+    RivalAccessibilityBus& operator=(const RivalAccessibilityBus&) = delete;
+
+    // Once its accessibility bus listens.
+    bool listening(AccessibilityClient& client) {
+        return client.wait_until([&] { return std::filesystem::exists(address_file); }, window_work);
+    }
+
+private:
+    std::filesystem::path address_file;
+    std::optional<ChildProcess> process;
+};
+
+TEST_F(AccessibleWindow, AnAccessibilityBusOfAnotherSessionLeavesTheWindowOnThisOne) {
+    serve();
+    RivalAccessibilityBus rival(folder);
+    ASSERT_TRUE(rival.listening(*client)) << "the other session's accessibility bus did not start";
+    const auto bootstrapper = start("bootstrap.plist");
+    const Accessible frame = frame_titled(bootstrapper->id(), "Tessaryn - Begin your adventure");
+    ASSERT_TRUE(frame.find("push button", "Close")->act());
+    EXPECT_EQ(bootstrapper->wait(30s), 0);
+}
+
 } // namespace
