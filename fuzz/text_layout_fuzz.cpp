@@ -1,20 +1,26 @@
 // Fuzzes how article text is set: the bytes cleaned as an article body (emphasis kept), then laid out in a
 // narrow column and a one-line title with the launcher's fonts and the system's faces for what they lack,
-// which runs line breaking, the bidirectional algorithm, face fallback and shaping over any script. Pairs
-// with rml/core/LayoutInline.cpp, LineBreaker.cpp, Bidi.cpp and FontEngine.cpp.
+// which runs line breaking, the bidirectional algorithm, face fallback and shaping over any script; then
+// each laid-out run shaped in its direction as drawing shapes it, and its glyphs rasterised (bold and
+// italic Cinzel synthesised). Pairs with rml/core/LayoutInline.cpp, LineBreaker.cpp, Bidi.cpp and
+// FontEngine.cpp.
 #include "content/article_text.h"
 #include "fuzz/engine_fuzz.h"
 #include "rml/core/Context.h"
 #include "rml/core/Core.h"
+#include "rml/core/Element.h"
 #include "rml/core/ElementDocument.h"
 #include "rml/core/FontEngine.h"
+#include "rml/core/StyleFont.h"
 #include "tests/rml/disk_files.h"
 #include "ui/utf8.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +62,30 @@ std::string escaped(const std::wstring& text, std::size_t from, std::size_t to) 
     return out;
 }
 
+// Shapes every run of the text under `element` as drawing does and rasterises each glyph at its phase.
+void draw_text(Rml::Element& element) {
+    Rml::FontEngine& fonts = Rml::GetFontEngine();
+    if (element.IsTextNode()) {
+        const Rml::ComputedValues& values = element.GetComputedValues();
+        const Rml::FontFaceHandle face = Rml::font_face_of(fonts, values);
+        std::vector<Rml::ShapedGlyph> glyphs;
+        Rml::GlyphBitmap bitmap;
+        for (const Rml::TextRun& run : element.GetLayoutBox().runs) {
+            glyphs.clear();
+            fonts.ShapeText(face, run.text, values.letter_spacing, glyphs,
+                            run.right_to_left ? Rml::TextDirection::RightToLeft
+                                              : Rml::TextDirection::LeftToRight);
+            for (const Rml::ShapedGlyph& glyph : glyphs) {
+                const long place = std::lround(static_cast<double>(glyph.pen.x) * Rml::glyph_phases);
+                const long phase = ((place % Rml::glyph_phases) + Rml::glyph_phases) % Rml::glyph_phases;
+                fonts.RasteriseGlyph(glyph.glyph, static_cast<int>(phase), bitmap);
+            }
+        }
+    }
+    for (int i = 0; i < element.GetNumChildren(); ++i)
+        draw_text(*element.GetChild(i));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,5 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     document.GetElementById("body")->SetInnerRML(markup);
     document.GetElementById("title")->SetInnerRML(markup);
     engine_fuzz::Engine::get().context->Update();
+    draw_text(document);
     return 0;
 }

@@ -191,6 +191,8 @@ std::int32_t Window::Impl::run(Handler given) {
     engine.initialised = Rml::Initialise();
     if (!engine.initialised)
         throw std::runtime_error("Unable to initialise RmlUi.");
+    // News in a script the embedded faces lack needs the system's fonts; their list is read meanwhile.
+    Rml::PrepareSystemFonts();
     if (!Rml::LoadFontFace("ui/assets/Arimo.ttf", false, Rml::Style::FontWeight::Auto) ||
         !Rml::LoadFontFace("ui/assets/Cinzel.ttf", false, Rml::Style::FontWeight::Auto) ||
         !Rml::LoadFontFace("ui/assets/Arimo-Bold.ttf", false, Rml::Style::FontWeight::Auto))

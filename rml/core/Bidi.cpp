@@ -2,8 +2,6 @@
 // reordering of whole pieces (words, pictures) is the algorithm's rule L2 applied to them.
 #include "rml/core/Bidi.h"
 
-#include "rml/core/Utf8.h"
-
 #include <fribidi.h>
 
 #include <algorithm>
@@ -34,40 +32,9 @@ bool paragraph_levels(std::span<const char32_t> text, std::vector<std::uint8_t>&
     return FRIBIDI_IS_RTL(direction);
 }
 
-bool needs_mirroring(std::string_view text) {
-    bool mirrors = false;
-    for (std::size_t offset = 0; offset < text.size();) {
-        const char32_t character = DecodeUtf8(text, offset);
-        if (FRIBIDI_IS_LETTER(fribidi_get_bidi_type(character)) &&
-            FRIBIDI_IS_RTL(fribidi_get_bidi_type(character)))
-            return false;
-        FriBidiChar mirror = 0;
-        mirrors = mirrors || fribidi_get_mirror_char(character, &mirror);
-    }
-    return mirrors;
-}
-
-void append_mirrored(std::string_view text, std::string& out) {
-    for (std::size_t offset = 0; offset < text.size();) {
-        const std::size_t start = offset;
-        const char32_t character = DecodeUtf8(text, offset);
-        FriBidiChar mirror = 0;
-        if (!fribidi_get_mirror_char(character, &mirror)) {
-            out.append(text.substr(start, offset - start));
-            continue;
-        }
-        // Mirror images are all below U+10000.
-        if (mirror < 0x80) {
-            out.push_back(static_cast<char>(mirror));
-        } else if (mirror < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (mirror >> 6)));
-            out.push_back(static_cast<char>(0x80 | (mirror & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (mirror >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((mirror >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (mirror & 0x3F)));
-        }
-    }
+bool is_right_to_left_letter(char32_t character) {
+    const FriBidiCharType type = fribidi_get_bidi_type(character);
+    return FRIBIDI_IS_LETTER(type) && FRIBIDI_IS_RTL(type);
 }
 
 void visual_order(std::span<const std::uint8_t> levels, std::vector<std::size_t>& order) {

@@ -71,6 +71,10 @@ bool LoadFontFace(const String& file_path, bool fallback_face, Style::FontWeight
            GetFontEngine().LoadFontFace(*files, file_path, fallback_face, static_cast<int>(weight));
 }
 
+void PrepareSystemFonts() {
+    GetFontEngine().PrepareSystemFonts();
+}
+
 Context* CreateContext(const String& name, Vector2i dimensions, RenderInterface* render_interface) {
     CoreState& state = core();
     if (!state.initialised || GetContext(name))

@@ -33,6 +33,10 @@ void Shutdown();
 bool LoadFontFace(const String& file_path, bool fallback_face = false,
                   Style::FontWeight weight = Style::FontWeight::Auto);
 
+// Starts reading the system's font list on a thread of its own, for the first text with characters no loaded
+// face has: a program calls it as it starts, so that such text does not wait the milliseconds it takes.
+void PrepareSystemFonts();
+
 // Null when the name is taken or the engine is not initialised.
 Context* CreateContext(const String& name, Vector2i dimensions, RenderInterface* render_interface = nullptr);
 Context* GetContext(const String& name);

@@ -174,7 +174,7 @@ void ElementGeometry::update_text(const Element& element, GlyphAtlas& atlas) {
     key.letter_spacing = values.letter_spacing;
     key.runs.reserve(box.runs.size());
     for (const TextRun& run : box.runs)
-        key.runs.push_back({run.text, run.position - box.position});
+        key.runs.push_back({run.text, run.position - box.position, run.right_to_left});
     if (has_text && key == text_key)
         return;
     release_text();
@@ -195,7 +195,8 @@ void ElementGeometry::update_text(const Element& element, GlyphAtlas& atlas) {
         const Vector2f start = run.offset + origin_fraction;
         const float baseline = std::round(start.y);
         glyphs.clear();
-        fonts.ShapeText(text_key.face, run.text, text_key.letter_spacing, glyphs);
+        fonts.ShapeText(text_key.face, run.text, text_key.letter_spacing, glyphs,
+                        run.right_to_left ? TextDirection::RightToLeft : TextDirection::LeftToRight);
         for (const ShapedGlyph& shaped : glyphs) {
             const float place = std::round((start.x + shaped.pen.x) * glyph_phases);
             const float whole = std::floor(place / glyph_phases);

@@ -57,6 +57,7 @@ private:
     struct RunKey {
         String text;
         Vector2f offset; // from the text node's position
+        bool right_to_left = false;
         friend bool operator==(const RunKey&, const RunKey&) = default;
     };
     struct TextKey {

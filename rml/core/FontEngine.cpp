@@ -4,6 +4,7 @@
 // twice.
 #include "rml/core/FontEngine.h"
 
+#include "rml/core/Bidi.h"
 #include "rml/core/CharacterClasses.h"
 #include "rml/core/FileInterface.h"
 #include "rml/core/SystemFonts.h"
@@ -15,6 +16,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -29,6 +31,15 @@ namespace {
 // horizontal bars), so stems stay crisp across lines while a glyph's shape and width along the line stay as
 // designed, and a glyph can be drawn at any fraction of a pixel across. Both faces are hinted alike.
 constexpr FT_Int32 hinting = FT_LOAD_TARGET_LIGHT | FT_LOAD_FORCE_AUTOHINT;
+
+// Where a family has no face of the weight or style asked for, browsers make one from the face they have:
+// its outlines widened by FreeType's emboldening, by a 24th of the em on each axis, every advance wider by
+// as much so that the heavier letters keep their spacing; and leaned right by a quarter of their height
+// above the baseline (14 degrees), without changing any advance.
+constexpr unsigned synthetic_bold = 1;
+constexpr unsigned synthetic_italic = 2;
+constexpr FT_Fixed oblique_slant = 0x4000; // 1/4 in 16.16
+constexpr FT_F26Dot6 emboldening_divisor = 24;
 
 constexpr hb_feature_t without_ligatures[] = {
     {HB_TAG('l', 'i', 'g', 'a'), 0, 0, HB_FEATURE_GLOBAL_END},
@@ -117,6 +128,14 @@ struct PieceHash {
 };
 using PieceCache = std::unordered_map<String, Piece, PieceHash, std::equal_to<>>;
 
+// How a piece is shaped: with the default features or without ligatures (for letter-spaced text), and in
+// which direction.
+struct Shaping {
+    bool ligatures = true;
+    bool right_to_left = false;
+    std::size_t index() const { return (ligatures ? 0u : 1u) | (right_to_left ? 2u : 0u); }
+};
+
 // The words of one text, each as its advance and character count, so that any letter spacing applies; a word
 // of several pieces (one holding an ellipsis) is measured again whenever it is spaced.
 struct MeasuredWord {
@@ -144,11 +163,16 @@ struct SizedFace {
     FontMetrics metrics;
     std::size_t file_index = 0;
     FT_F26Dot6 size = 0; // the em size in 26.6 pixels
+    // The style asked for (400 or 700), which the file's own style and `synthesis` make together;
+    // characters the face lacks are looked for in this style.
+    int weight = 400;
+    bool italic = false;
+    unsigned synthesis = 0;               // synthetic_bold, synthetic_italic
+    hb_position_t emboldened_advance = 0; // what synthetic bold adds to each advance, in 26.6
     // Characters beyond ASCII, each with the face of the same size that draws it: this one, a fallback face
     // or a system face; this one again when no face has it (it then draws its missing-glyph box).
     std::unordered_map<char32_t, SizedFace*> substitutes;
-    PieceCache pieces;             // with the default features
-    PieceCache pieces_unligatured; // for letter-spaced text
+    std::array<PieceCache, 4> pieces; // by Shaping::index()
     WordCache words, words_unligatured;
 
     SizedFace() = default;
@@ -179,8 +203,9 @@ struct FontEngine::Data {
     FT_Library library = nullptr;
     hb_buffer_t* buffer = nullptr;
     std::vector<std::unique_ptr<LoadedFile>> files;
-    // Keyed by the index into `files` and the pixel size in 26.6 fixed point.
-    std::map<std::pair<std::size_t, FT_F26Dot6>, std::unique_ptr<SizedFace>> faces;
+    // Keyed by the index into `files`, the pixel size in 26.6 fixed point and the style asked for (bold 2,
+    // italic 1).
+    std::map<std::tuple<std::size_t, FT_F26Dot6, unsigned>, std::unique_ptr<SizedFace>> faces;
     std::map<std::tuple<String, int, bool, FT_F26Dot6>, FontFaceHandle> chosen;
     SystemFonts system;
     // What the system was asked, by family, weight and style, and by character, bold and italic: the index
@@ -197,6 +222,7 @@ struct FontEngine::Data {
     std::vector<std::pair<char32_t, std::uint32_t>> characters;
     std::vector<SizedFace*> character_faces;
     std::vector<hb_script_t> character_scripts;
+    std::vector<std::pair<std::size_t, std::size_t>> stretches; // [begin, end) into `characters`
 
     Data() { buffer = hb_buffer_create(); }
     Data(const Data&) = delete;
@@ -264,38 +290,52 @@ struct FontEngine::Data {
         return index;
     }
 
+    // The system's face of a family in a style, asked once; none when it has none.
+    std::size_t system_styled_file(std::string_view family, int weight, bool italic) {
+        auto [answer, asked] = styled_answers.try_emplace({String(family), weight, italic}, no_file);
+        if (asked)
+            if (const auto found = system.styled_face(family, weight, italic))
+                answer->second = system_file(*found);
+        return answer->second;
+    }
+
     // The face for a family and style: the loaded one, unless it lacks the style and the system has a face
-    // with it (a real bold or italic is never stood in for by the regular face when one exists).
+    // with it (a real bold or italic is never stood in for by the regular face when one exists). A family
+    // no face serves is set in its stand-in's family, whose own face of the style serves, loaded or the
+    // system's. What the face returned lacks of the style is synthesised.
     std::size_t styled_file(std::string_view family, int weight, bool italic) {
-        const std::size_t loaded = choose_file(family, weight, italic);
-        if (has_style(*files[loaded], weight, italic) &&
-            lower_ascii(files[loaded]->family) == lower_ascii(family))
+        std::size_t loaded = choose_file(family, weight, italic);
+        const bool own_family = lower_ascii(files[loaded]->family) == lower_ascii(family);
+        if (has_style(*files[loaded], weight, italic) && own_family)
             return loaded;
         if (!has_style(*files[loaded], weight, italic) || weight != 400 || italic) {
-            auto [answer, asked] = styled_answers.try_emplace({String(family), weight, italic}, no_file);
-            if (asked)
-                if (const auto found = system.styled_face(family, weight, italic))
-                    answer->second = system_file(*found);
-            if (answer->second != no_file)
-                return answer->second;
+            if (const std::size_t found = system_styled_file(family, weight, italic); found != no_file)
+                return found;
+            if (!own_family) {
+                const String stand_in = files[loaded]->family;
+                loaded = choose_file(stand_in, weight, italic);
+                if (!has_style(*files[loaded], weight, italic))
+                    if (const std::size_t found = system_styled_file(stand_in, weight, italic);
+                        found != no_file)
+                        return found;
+            }
         }
         return loaded;
     }
 
-    // The face of the system that draws `character` in the style of `file`; none when no font has it.
-    std::size_t system_file_for(char32_t character, const LoadedFile& like) {
+    // The face of the system that draws `character` in a style; none when no font has it.
+    std::size_t system_file_for(char32_t character, int weight, bool italic) {
         // Faces the system gave before are tried first: a script's characters mostly come from one face.
-        const unsigned style = (is_bold(like.weight) ? 2u : 0u) | (like.italic ? 1u : 0u);
+        const unsigned style = (is_bold(weight) ? 2u : 0u) | (italic ? 1u : 0u);
         for (const auto& [key, index] : system_files)
             if (index != no_file &&
-                (has_style(*files[index], like.weight, like.italic) ||
-                 serving_styles.count({index, style})) &&
+                (has_style(*files[index], weight, italic) || serving_styles.count({index, style})) &&
                 FT_Get_Char_Index(sized_probe(index), character) != 0)
                 return index;
         auto [answer, asked] =
             character_answers.try_emplace(static_cast<std::uint64_t>(character) << 2 | style, no_file);
         if (asked)
-            if (const auto found = system.face_for(character, like.weight, like.italic)) {
+            if (const auto found = system.face_for(character, weight, italic)) {
                 answer->second = system_file(*found);
                 if (answer->second != no_file)
                     serving_styles.emplace(answer->second, style);
@@ -306,17 +346,23 @@ struct FontEngine::Data {
     // An FT_Face of the file at some size, for asking which characters it has.
     FT_Face sized_probe(std::size_t file_index) {
         for (const auto& [key, face] : faces)
-            if (key.first == file_index)
+            if (std::get<0>(key) == file_index)
                 return face->face;
-        SizedFace* face = open_size(file_index, 16 * 64);
+        SizedFace* face =
+            open_size(file_index, 16 * 64, files[file_index]->weight, files[file_index]->italic);
         return face ? face->face : nullptr;
     }
 
-    SizedFace* open_size(std::size_t file_index, FT_F26Dot6 size) {
-        auto& slot = faces[{file_index, size}];
+    // The face of a file at a size in the style asked for (bold or not, italic or not), what the file lacks
+    // of it synthesised.
+    SizedFace* open_size(std::size_t file_index, FT_F26Dot6 size, int weight, bool italic) {
+        const unsigned style = (is_bold(weight) ? 2u : 0u) | (italic ? 1u : 0u);
+        auto& slot = faces[{file_index, size, style}];
         if (slot)
             return slot.get();
         LoadedFile& file = *files[file_index];
+        const unsigned synthesis = (is_bold(weight) && !is_bold(file.weight) ? synthetic_bold : 0u) |
+                                   (italic && !file.italic ? synthetic_italic : 0u);
         auto face = std::make_unique<SizedFace>();
         const FT_Error opened =
             file.path.empty()
@@ -324,7 +370,7 @@ struct FontEngine::Data {
                                      static_cast<FT_Long>(file.bytes.size()), 0, &face->face)
                 : FT_New_Face(library, file.path.c_str(), file.index, &face->face);
         if (opened != 0 || FT_Set_Char_Size(face->face, 0, size, 72, 72) != 0) {
-            faces.erase({file_index, size});
+            faces.erase({file_index, size, style});
             return nullptr;
         }
         // Measured from the design units without hinting, so that text at twice the size is exactly twice as
@@ -346,8 +392,16 @@ struct FontEngine::Data {
         // exact size, never rounded to the pixel grid, which is how a browser sets text.
         face->font = hb_font_create(file.shaping);
         hb_font_set_scale(face->font, static_cast<int>(size), static_cast<int>(size));
+        // The shaper places marks on a leaning letter where the lean takes its top.
+        if (synthesis & synthetic_italic)
+            hb_font_set_synthetic_slant(face->font, static_cast<float>(oblique_slant) / 65536);
         face->file_index = file_index;
         face->size = size;
+        face->weight = is_bold(weight) ? 700 : 400;
+        face->italic = italic;
+        face->synthesis = synthesis;
+        if (synthesis & synthetic_bold)
+            face->emboldened_advance = static_cast<hb_position_t>(size / emboldening_divisor);
         slot = std::move(face);
         return slot.get();
     }
@@ -366,14 +420,14 @@ struct FontEngine::Data {
             for (std::size_t i = 0; i < files.size() && !chosen; ++i) {
                 if (!files[i]->fallback || i == face.file_index)
                     continue;
-                SizedFace* other = open_size(i, face.size);
+                SizedFace* other = open_size(i, face.size, face.weight, face.italic);
                 if (other && FT_Get_Char_Index(other->face, character) != 0)
                     chosen = other;
             }
             if (!chosen) {
-                const std::size_t system_index = system_file_for(character, *files[face.file_index]);
+                const std::size_t system_index = system_file_for(character, face.weight, face.italic);
                 if (system_index != no_file)
-                    chosen = open_size(system_index, face.size);
+                    chosen = open_size(system_index, face.size, face.weight, face.italic);
             }
             if (!chosen)
                 chosen = &face;
@@ -382,22 +436,24 @@ struct FontEngine::Data {
         return *chosen;
     }
 
-    const Piece& piece(SizedFace& face, std::string_view text, bool ligatures) {
-        PieceCache& cache = ligatures ? face.pieces : face.pieces_unligatured;
+    const Piece& piece(SizedFace& face, std::string_view text, Shaping shaping) {
+        PieceCache& cache = face.pieces[shaping.index()];
         if (const auto found = cache.find(text); found != cache.end())
             return found->second;
         if (cache.size() >= piece_cache_limit)
             cache.clear();
         Piece& shaped = cache.emplace(String(text), Piece{}).first->second;
-        shape(face, text, ligatures, shaped);
+        shape(face, text, shaping, shaped);
         return shaped;
     }
 
     // Shapes each stretch of characters that one face draws in one script on its own, so that kerning never
-    // pairs glyphs of two faces and each script is shaped by its own rules, in its own direction. A mark
-    // stays with the face of the character it sits on when that face has it; characters of no script of
-    // their own (spaces, digits, punctuation, marks) belong to the script before them.
-    void shape(SizedFace& primary, std::string_view text, bool ligatures, Piece& out) {
+    // pairs glyphs of two faces and each script is shaped by its own rules. A mark stays with the face of
+    // the character it sits on when that face has it; characters of no script of their own (spaces, digits,
+    // punctuation, marks) belong to the script before them. Right to left, every stretch is shaped right to
+    // left and the stretches follow each other from the right; left to right, only a stretch holding a
+    // right-to-left letter is (see TextDirection).
+    void shape(SizedFace& primary, std::string_view text, Shaping shaping, Piece& out) {
         characters.clear();
         for (std::size_t offset = 0; offset < text.size();) {
             const auto start = static_cast<std::uint32_t>(offset);
@@ -423,26 +479,31 @@ struct FontEngine::Data {
             }
             character_scripts.push_back(script);
         }
-        std::size_t begin = 0;
-        while (begin < characters.size()) {
-            SizedFace& face = *character_faces[begin];
+        stretches.clear();
+        for (std::size_t begin = 0; begin < characters.size();) {
             std::size_t end = begin + 1;
-            while (end < characters.size() && character_faces[end] == &face &&
+            while (end < characters.size() && character_faces[end] == character_faces[begin] &&
                    character_scripts[end] == character_scripts[begin])
                 ++end;
+            stretches.emplace_back(begin, end);
+            begin = end;
+        }
+        if (shaping.right_to_left)
+            std::reverse(stretches.begin(), stretches.end());
+        for (const auto& [begin, end] : stretches) {
+            SizedFace& face = *character_faces[begin];
             hb_buffer_clear_contents(buffer);
             hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
-            for (std::size_t i = begin; i < end; ++i)
+            bool right_to_left = shaping.right_to_left;
+            for (std::size_t i = begin; i < end; ++i) {
                 hb_buffer_add(buffer, characters[i].first, characters[i].second);
+                right_to_left = right_to_left || layout::is_right_to_left_letter(characters[i].first);
+            }
             hb_buffer_set_script(buffer, character_scripts[begin]);
-            hb_buffer_set_direction(buffer, hb_script_get_horizontal_direction(character_scripts[begin]) ==
-                                                    HB_DIRECTION_RTL
-                                                ? HB_DIRECTION_RTL
-                                                : HB_DIRECTION_LTR);
+            hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
             hb_buffer_guess_segment_properties(buffer);
-            const bool right_to_left = hb_buffer_get_direction(buffer) == HB_DIRECTION_RTL;
-            hb_shape(face.font, buffer, ligatures ? nullptr : without_ligatures,
-                     ligatures ? 0 : static_cast<unsigned>(std::size(without_ligatures)));
+            hb_shape(face.font, buffer, shaping.ligatures ? nullptr : without_ligatures,
+                     shaping.ligatures ? 0 : static_cast<unsigned>(std::size(without_ligatures)));
             unsigned count = 0;
             const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
             const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
@@ -451,6 +512,8 @@ struct FontEngine::Data {
                 glyph.glyph = {reinterpret_cast<FontFaceHandle>(&face), infos[i].codepoint};
                 glyph.x = out.advance;
                 glyph.advance = positions[i].x_advance;
+                if (glyph.advance != 0)
+                    glyph.advance += face.emboldened_advance;
                 glyph.offset_x = positions[i].x_offset;
                 glyph.offset_y = positions[i].y_offset;
                 glyph.byte_offset = infos[i].cluster;
@@ -462,7 +525,6 @@ struct FontEngine::Data {
                 out.advance += glyph.advance;
                 out.glyphs.push_back(glyph);
             }
-            begin = end;
         }
     }
 
@@ -470,7 +532,7 @@ struct FontEngine::Data {
     // `after` (two pairs: a space before "A", "T" or "Y" sits closer in most Latin faces), in 26.6; 0 where
     // either side is empty or white space. A line shaped in pieces is then as wide as shaped whole.
     hb_position_t space_kerning(SizedFace& face, std::string_view before, std::string_view after,
-                                bool ligatures) {
+                                Shaping shaping) {
         if (before.empty() || after.empty() || is_word_break(before.back()) || is_word_break(after.front()))
             return 0;
         std::size_t last = before.size() - 1;
@@ -482,18 +544,26 @@ struct FontEngine::Data {
         String joined;
         joined.reserve(left.size() + 1 + right.size());
         joined.append(left).append(" ").append(right);
-        return piece(face, joined, ligatures).advance - piece(face, left, ligatures).advance -
-               piece(face, " ", ligatures).advance - piece(face, right, ligatures).advance;
+        return piece(face, joined, shaping).advance - piece(face, left, shaping).advance -
+               piece(face, " ", shaping).advance - piece(face, right, shaping).advance;
     }
 
     // Calls `visit(part, start, kerning)` for each piece of the text as for_each_piece does, with the space
-    // kerning (see space_kerning) that a space piece adds to its advance.
+    // kerning (see space_kerning) that a space piece adds to its advance. Right-to-left text comes in visual
+    // order, its words from the left, so that the word right of a space is the one read before it.
     template <typename Visit>
-    void for_each_kerned_piece(SizedFace& face, std::string_view text, bool ligatures, Visit visit) {
+    void for_each_kerned_piece(SizedFace& face, std::string_view text, Shaping shaping, Visit visit) {
         for_each_piece(text, [&](std::string_view part, std::size_t start) {
-            const hb_position_t kerning =
-                part == " " ? space_kerning(face, text.substr(0, start), text.substr(start + 1), ligatures)
-                            : 0;
+            hb_position_t kerning = 0;
+            if (part == " ") {
+                std::string_view before = text.substr(0, start), after = text.substr(start + 1);
+                if (shaping.right_to_left) {
+                    before = before.substr(before.rfind(' ') + 1);
+                    after = after.substr(0, after.find(' '));
+                    std::swap(before, after);
+                }
+                kerning = space_kerning(face, before, after, shaping);
+            }
             visit(part, start, kerning);
         });
     }
@@ -518,7 +588,7 @@ struct FontEngine::Data {
             word.length = static_cast<std::uint32_t>(offset - start);
             int pieces = 0;
             for_each_piece(text.substr(start, offset - start), [&](std::string_view part, std::size_t) {
-                const Piece& shaped = piece(face, part, ligatures);
+                const Piece& shaped = piece(face, part, {ligatures, false});
                 word.advance += shaped.advance;
                 word.characters += shaped.characters;
                 ++pieces;
@@ -527,18 +597,19 @@ struct FontEngine::Data {
             if (!measured.empty())
                 word.kerning_before =
                     space_kerning(face, text.substr(measured.back().start, measured.back().length),
-                                  text.substr(start, offset - start), ligatures);
+                                  text.substr(start, offset - start), {ligatures, false});
             measured.push_back(word);
         }
         return cache.emplace(String(text), std::move(measured)).first->second;
     }
 
-    float width(SizedFace& face, std::string_view text, float letter_spacing) {
+    float width(SizedFace& face, std::string_view text, float letter_spacing, bool right_to_left) {
+        const Shaping shaping{letter_spacing == 0, right_to_left};
         hb_position_t advance = 0;
         std::uint32_t characters = 0;
-        for_each_kerned_piece(face, text, letter_spacing == 0,
+        for_each_kerned_piece(face, text, shaping,
                               [&](std::string_view part, std::size_t, hb_position_t kerning) {
-                                  const Piece& shaped = piece(face, part, letter_spacing == 0);
+                                  const Piece& shaped = piece(face, part, shaping);
                                   advance += shaped.advance + kerning;
                                   characters += shaped.characters;
                               });
@@ -555,9 +626,9 @@ struct FontEngine::Data {
         std::uint32_t characters = 0; // before the piece, for the letter spacing
         float end = 0;                // where the caret after the last character stands
         for_each_kerned_piece(
-            face, text, letter_spacing == 0,
+            face, text, Shaping{letter_spacing == 0},
             [&](std::string_view part, std::size_t start, hb_position_t kerning) {
-                const Piece& shaped = piece(face, part, letter_spacing == 0);
+                const Piece& shaped = piece(face, part, Shaping{letter_spacing == 0});
                 struct Cluster {
                     std::uint32_t start = 0;
                     hb_position_t left = 0, right = 0;
@@ -639,8 +710,8 @@ bool FontEngine::LoadFontFace(FileInterface& files, const String& path, bool fal
     // Characters a face lacked may now have a fallback, which changes how its texts are shaped.
     for (auto& [key, face] : data->faces) {
         face->substitutes.clear();
-        face->pieces.clear();
-        face->pieces_unligatured.clear();
+        for (PieceCache& pieces : face->pieces)
+            pieces.clear();
         face->words.clear();
         face->words_unligatured.clear();
     }
@@ -656,7 +727,7 @@ FontFaceHandle FontEngine::GetFontFaceHandle(std::string_view family, int weight
     auto key = std::make_tuple(String(family), weight, italic, fixed);
     if (const auto found = data->chosen.find(key); found != data->chosen.end())
         return found->second;
-    SizedFace* face = data->open_size(data->styled_file(family, weight, italic), fixed);
+    SizedFace* face = data->open_size(data->styled_file(family, weight, italic), fixed, weight, italic);
     const FontFaceHandle handle = reinterpret_cast<FontFaceHandle>(face);
     data->chosen.emplace(std::move(key), handle);
     return handle;
@@ -667,8 +738,10 @@ const FontMetrics& FontEngine::GetMetrics(FontFaceHandle handle) const {
     return handle ? sized(handle).metrics : none;
 }
 
-float FontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing) {
-    return handle ? data->width(sized(handle), text, letter_spacing) : 0;
+float FontEngine::GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing,
+                                 TextDirection direction) {
+    return handle ? data->width(sized(handle), text, letter_spacing, direction == TextDirection::RightToLeft)
+                  : 0;
 }
 
 void FontEngine::GetWordWidths(FontFaceHandle handle, std::string_view text, float letter_spacing,
@@ -696,22 +769,22 @@ void FontEngine::GetWordWidths(FontFaceHandle handle, std::string_view text, flo
         else if (word.one_piece)
             width = std::max(0.0f, pixels(word.advance) + spacing_pixels(letter_spacing, word.characters));
         else
-            width = data->width(face, text.substr(word.start, word.length), letter_spacing);
+            width = data->width(face, text.substr(word.start, word.length), letter_spacing, false);
         words.push_back({word.start, word.length, width, pixels(word.kerning_before)});
     }
 }
 
 float FontEngine::ShapeText(FontFaceHandle handle, std::string_view text, float letter_spacing,
-                            std::vector<ShapedGlyph>& glyphs) {
+                            std::vector<ShapedGlyph>& glyphs, TextDirection direction) {
     if (!handle)
         return 0;
     SizedFace& face = sized(handle);
     hb_position_t x = 0;
     std::uint32_t characters = 0;
+    const Shaping shaping{letter_spacing == 0, direction == TextDirection::RightToLeft};
     data->for_each_kerned_piece(
-        face, text, letter_spacing == 0,
-        [&](std::string_view part, std::size_t start, hb_position_t kerning) {
-            const Piece& shaped = data->piece(face, part, letter_spacing == 0);
+        face, text, shaping, [&](std::string_view part, std::size_t start, hb_position_t kerning) {
+            const Piece& shaped = data->piece(face, part, shaping);
             for (const PieceGlyph& glyph : shaped.glyphs)
                 glyphs.push_back({glyph.glyph,
                                   {pixels(x + glyph.x + glyph.offset_x) +
@@ -777,10 +850,19 @@ bool FontEngine::RasteriseGlyph(GlyphId glyph, int phase, GlyphBitmap& out) {
     if (FT_Load_Glyph(face.face, glyph.index, hinting) != 0)
         return false;
     const FT_GlyphSlot slot = face.face->glyph;
-    // The hinted outline moved right by the phase before it is rendered: hinting never depends on where
-    // along the line a glyph stands.
-    if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
+    // The hinted outline leaned and emboldened where the face is synthesised, then moved right by the phase
+    // before it is rendered: hinting never depends on where along the line a glyph stands.
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (face.synthesis & synthetic_italic) {
+            FT_Matrix lean{0x10000, oblique_slant, 0, 0x10000};
+            FT_Outline_Transform(&slot->outline, &lean);
+        }
+        // FreeType keeps the left and lower edges where they are and widens the ink rightwards, into the
+        // advance widened by as much, and upwards.
+        if (face.synthesis & synthetic_bold)
+            FT_Outline_Embolden(&slot->outline, face.size / emboldening_divisor);
         FT_Outline_Translate(&slot->outline, phase * 64 / glyph_phases, 0);
+    }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0)
         return false;
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -799,6 +881,10 @@ bool FontEngine::RasteriseGlyph(GlyphId glyph, int phase, GlyphBitmap& out) {
     out.bearing = {slot->bitmap_left, slot->bitmap_top};
     out.coverage = std::move(coverage);
     return true;
+}
+
+void FontEngine::PrepareSystemFonts() {
+    data->system.read_in_background();
 }
 
 FontEngine& GetFontEngine() {

@@ -75,6 +75,13 @@ struct GlyphBitmap {
     std::vector<byte> coverage; // rows top first, dimensions.x bytes each
 };
 
+// The direction a text is shaped in. Layout shapes each run of one embedding level of the bidirectional
+// algorithm in its level's direction, as browsers do: right to left at odd levels, its spaces, punctuation
+// and digits included (so that "?!" reads "!?" and brackets turn to face their text), each piece of it
+// following the one before from the right. Left to right, the direction of even levels and of text set
+// without the algorithm (a text field), shapes only stretches holding a right-to-left letter right to left.
+enum class TextDirection { LeftToRight, RightToLeft };
+
 // How many positions between two whole pixels a glyph is rasterised at: drawn text puts each glyph on the
 // nearest of them, as browsers on Linux do.
 constexpr int glyph_phases = 4;
@@ -112,15 +119,17 @@ public:
     const FontMetrics& GetMetrics(FontFaceHandle handle) const;
 
     // Width of UTF-8 text set in one line, in pixels. Malformed bytes count as U+FFFD each.
-    float GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing = 0);
+    float GetStringWidth(FontFaceHandle handle, std::string_view text, float letter_spacing = 0,
+                         TextDirection direction = TextDirection::LeftToRight);
     // The words of a text, in order, each with its width as GetStringWidth measures it: the runs of
     // characters between white space (space, tab, line feed, carriage return, form feed); width 0 without a
-    // face. One look-up for a whole text.
+    // face. One look-up for a whole text, shaped left to right.
     void GetWordWidths(FontFaceHandle handle, std::string_view text, float letter_spacing,
                        std::vector<WordWidth>& words);
-    // Appends the glyphs of the text set in one line; returns its width (as GetStringWidth).
+    // Appends the glyphs of the text set in one line, right-to-left text given in visual order (its pieces
+    // from the left); returns its width (as GetStringWidth).
     float ShapeText(FontFaceHandle handle, std::string_view text, float letter_spacing,
-                    std::vector<ShapedGlyph>& glyphs);
+                    std::vector<ShapedGlyph>& glyphs, TextDirection direction = TextDirection::LeftToRight);
 
     // Caret positions in text set in one line. The x offset of a caret placed before byte `byte_index` (at
     // most the text's size; between two caret stops it counts as the earlier one; inside a ligature the caret
@@ -141,6 +150,10 @@ public:
     // of a whole pixel (0 <= phase < glyph_phases); false when the face cannot render it. An empty bitmap (a
     // space) is a success.
     bool RasteriseGlyph(GlyphId glyph, int phase, GlyphBitmap& out);
+
+    // Starts reading the system's font list on a thread of its own, so that the first text with a character
+    // no loaded face has does not wait for it (Rml::PrepareSystemFonts); that text then takes it over.
+    void PrepareSystemFonts();
 
     // Forgets every face and size; handles given out before become invalid.
     void ReleaseFontResources();

@@ -13,11 +13,13 @@ struct Edges {
     friend bool operator==(const Edges&, const Edges&) = default;
 };
 
-// One run of text on one line: `text` is UTF-8, `position` the left end of its baseline.
+// One run of text on one line: `text` is UTF-8, `position` the left end of its baseline. A run holds text of
+// one direction: right-to-left text in visual order, its words from the left, each shaped right to left.
 struct TextRun {
     String text;
     Vector2f position;
     float width = 0;
+    bool right_to_left = false;
 };
 
 struct LayoutBox {

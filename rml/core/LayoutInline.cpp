@@ -31,6 +31,10 @@ bool may_break_inside(std::string_view word) {
     });
 }
 
+TextDirection direction_of(const Fragment& fragment) {
+    return (fragment.level & 1) ? TextDirection::RightToLeft : TextDirection::LeftToRight;
+}
+
 struct TextStyle {
     const ComputedValues* style;
     FontChoice font;
@@ -165,9 +169,11 @@ public:
         add_atomic(node);
     }
 
+    // Text of a right-to-left level is measured as it is drawn, shaped right to left.
     float measure(const Fragment& fragment, std::string_view text) const {
         const TextStyle& text_style = styles[static_cast<std::size_t>(fragment.font)];
-        return state.fonts.GetStringWidth(text_style.font.handle, text, text_style.style->letter_spacing);
+        return state.fonts.GetStringWidth(text_style.font.handle, text, text_style.style->letter_spacing,
+                                          direction_of(fragment));
     }
 
     LayoutState& state;
@@ -340,7 +346,8 @@ void resolve_levels(InlineBuilder& builder) {
                         start = character;
                     }
                 }
-                if (fragment.width < 0)
+                // Words were measured left to right, before their levels were known.
+                if (fragment.width < 0 || (fragment.kind == Fragment::Kind::Word && (fragment.level & 1)))
                     fragment.width = builder.measure(fragment, fragment.text);
             }
             out.push_back(fragment);
@@ -490,14 +497,15 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
                 [[fallthrough]];
             case Fragment::Kind::Word: {
                 started = true;
-                if (run_node != fragment.node) {
+                const bool right_to_left = direction_of(fragment) == TextDirection::RightToLeft;
+                if (run_node != fragment.node || run->right_to_left != right_to_left) {
                     run_node = fragment.node;
                     LayoutBox& text_box = fragment.node->GetLayoutBox();
                     if (!text_box.visible) {
                         text_box.visible = true;
                         touched_text.push_back(fragment.node);
                     }
-                    text_box.runs.push_back({String(), {x, baseline}, 0});
+                    text_box.runs.push_back({String(), {x, baseline}, 0, right_to_left});
                     run = &text_box.runs.back();
                 }
                 // A right-to-left line ends on the left: its ellipsis comes first.
@@ -507,11 +515,7 @@ InlineResult layout_inline(LayoutState& state, Element& container, std::span<Ele
                     x += line.ellipsis_width;
                     ellipsis_placed = true;
                 }
-                // Brackets in a right-to-left run face the other way.
-                if ((fragment.level & 1) != 0 && needs_mirroring(fragment.text))
-                    append_mirrored(fragment.text, run->text);
-                else
-                    run->text.append(fragment.text);
+                run->text.append(fragment.text);
                 run->width += fragment.width;
                 x += fragment.width;
                 if (line.ellipsis && !starts_right && i == line.ellipsis_after) {

@@ -4,6 +4,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <system_error>
+
 namespace Rml {
 namespace {
 
@@ -62,15 +64,33 @@ struct SystemFonts::Config {
 };
 
 SystemFonts::SystemFonts() = default;
+// A reading still under way is waited for (the future's own destructor does), so that its thread never
+// outlives the library's state it uses.
 SystemFonts::~SystemFonts() = default;
+
+std::unique_ptr<SystemFonts::Config> SystemFonts::read() {
+    auto made = std::make_unique<Config>();
+    made->fonts = FcInitLoadConfigAndFonts();
+    if (!made->fonts)
+        return nullptr;
+    return made;
+}
+
+void SystemFonts::read_in_background() {
+    if (opened || reading.valid())
+        return;
+    try {
+        reading = std::async(std::launch::async, &SystemFonts::read);
+    } catch (const std::system_error&) {
+        // No thread to spare: the first question reads the list itself.
+    }
+}
 
 SystemFonts::Config* SystemFonts::open() {
     if (!opened) {
         opened = true;
-        auto made = std::make_unique<Config>();
-        made->fonts = FcInitLoadConfigAndFonts();
-        if (made->fonts)
-            config = std::move(made);
+        // The thread's configuration is used here only once it has finished with it.
+        config = reading.valid() ? reading.get() : read();
     }
     return config.get();
 }

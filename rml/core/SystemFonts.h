@@ -5,6 +5,7 @@
 
 #include "rml/core/Types.h"
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -23,6 +24,10 @@ public:
     SystemFonts(const SystemFonts&) = delete;
     SystemFonts& operator=(const SystemFonts&) = delete;
 
+    // Starts reading the system's font list on a thread of its own, so that the first question does not wait
+    // the milliseconds it takes, or waits only for the rest; the first question takes it over. Once only.
+    void read_in_background();
+
     // The best face for `family` at `weight` (100 to 900) that really has the style asked for: italic or
     // oblique when `italic`, at least semibold when `weight` is 600 or more. Faces of other families count
     // when they are the system's best match (an alias such as Liberation Sans for Arimo).
@@ -32,8 +37,11 @@ public:
 
 private:
     struct Config;
-    // Opened on the first question: reading the system's font list takes a few milliseconds.
+    static std::unique_ptr<Config> read();
+    // Read on the first question, or by then on the thread read_in_background starts (`reading`): reading
+    // the system's font list takes a few milliseconds.
     std::unique_ptr<Config> config;
+    std::future<std::unique_ptr<Config>> reading;
     bool opened = false;
     Config* open();
 };

@@ -48,7 +48,6 @@ TEST_F(FontEngineTest, ChoosesFacesByFamilyAndFallsBackToTheFirstLoaded) {
     ASSERT_NE(cinzel, 0u);
     EXPECT_NE(arimo, cinzel);
     EXPECT_EQ(fonts.GetFontFaceHandle("cinzel", 400, 15), cinzel);
-    EXPECT_EQ(fonts.GetFontFaceHandle("Cinzel", 700, 15), cinzel);
     EXPECT_EQ(fonts.GetFontFaceHandle("Nonexistent Sans", 400, 15), arimo);
     EXPECT_EQ(fonts.GetFontFaceHandle("", 400, 15), arimo);
     // Sizes count to 1/64 of a pixel: 19.5 px (13 dp at a ratio of 1.5) is a size of its own.
@@ -147,8 +146,60 @@ TEST_F(FontEngineTest, BoldAndItalicAreRealFacesOfTheirOwn) {
     EXPECT_EQ(ink(regular).top_left, ink(regular).bottom_left) << "an upright l stands straight";
     EXPECT_GT(ink(italic).top_left, ink(italic).bottom_left + 2) << "an italic l leans right";
     EXPECT_GT(ink(bold_italic).top_left, ink(bold_italic).bottom_left + 2);
-    // A family the system has no stand-in for keeps its own face rather than take another family's.
-    EXPECT_EQ(fonts.GetFontFaceHandle("Cinzel", 700, 40), fonts.GetFontFaceHandle("Cinzel", 400, 40));
+    // The real faces are drawn as they are, never made heavier: as wide as the shaper sets the bold file.
+    EXPECT_NEAR(fonts.GetStringWidth(bold, "TESSARYN"),
+                rml_test::shaper_width("ui/assets/Arimo-Bold.ttf", 40, "TESSARYN"), 0.01f);
+    // A family no face serves takes its stand-in's real bold.
+    EXPECT_EQ(fonts.GetFontFaceHandle("Nonexistent Sans", 700, 40), bold);
+}
+
+// Cinzel has neither a bold nor an italic face, here or on the system: it is emboldened and leaned, a face
+// of its own whose advances bold widens by a 24th of the em, as a browser synthesises it, rather than set in
+// another family or left regular.
+TEST_F(FontEngineTest, AStyleAFamilyLacksIsSynthesisedFromItsFace) {
+    constexpr float size = 48;
+    const Rml::FontFaceHandle regular = fonts.GetFontFaceHandle("Cinzel", 400, size);
+    const auto ink = [this](Rml::FontFaceHandle face) {
+        Rml::GlyphBitmap bitmap;
+        EXPECT_TRUE(fonts.RasteriseGlyph(glyph_of(face, "I"), 0, bitmap));
+        long coverage = 0;
+        for (const Rml::byte value : bitmap.coverage)
+            coverage += value;
+        // How far right the stem's left edge stands at the top row compared with the bottom row.
+        const auto first_inked = [&](int row) {
+            for (int x = 0; x < bitmap.dimensions.x; ++x)
+                if (bitmap.coverage[static_cast<std::size_t>(row * bitmap.dimensions.x + x)] > 128)
+                    return x;
+            return -1;
+        };
+        const int rows = bitmap.dimensions.y;
+        return std::make_pair(coverage, first_inked(rows / 4) - first_inked(rows * 3 / 4));
+    };
+    const auto [regular_ink, regular_lean] = ink(regular);
+    EXPECT_EQ(regular_lean, 0);
+    const std::string_view text = "TESSARYN";
+    const float regular_width = fonts.GetStringWidth(regular, text);
+    const struct {
+        int weight;
+        bool italic;
+    } cases[] = {{700, false}, {400, true}, {700, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.weight << (c.italic ? " italic" : ""));
+        const Rml::FontFaceHandle face = fonts.GetFontFaceHandle("Cinzel", c.weight, size, c.italic);
+        ASSERT_NE(face, regular);
+        const auto [coverage, lean] = ink(face);
+        const bool bold = c.weight == 700;
+        if (bold)
+            EXPECT_GT(coverage, regular_ink * 5 / 4) << "heavier strokes";
+        else
+            EXPECT_NEAR(static_cast<double>(coverage), static_cast<double>(regular_ink), regular_ink * 0.05);
+        // Half the stem's height apart, a lean of a quarter of the height.
+        const int expected_lean = c.italic ? static_cast<int>(std::lround(size * 0.7 / 2 / 4)) : 0;
+        EXPECT_NEAR(lean, expected_lean, 2);
+        EXPECT_NEAR(fonts.GetStringWidth(face, text),
+                    regular_width + (bold ? static_cast<float>(text.size()) * size / 24 : 0), 0.02f);
+        EXPECT_FLOAT_EQ(fonts.GetMetrics(face).ascent, fonts.GetMetrics(regular).ascent);
+    }
 }
 
 TEST_F(FontEngineTest, TheSystemsFontsDrawEveryScriptTheEmbeddedFacesLack) {

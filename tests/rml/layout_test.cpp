@@ -5,12 +5,16 @@
 #include "rml/core/ElementFormControlInput.h"
 #include "rml/core/FontEngine.h"
 #include "rml/core/LayoutEngine.h"
+#include "rml/core/Utf8.h"
 #include "tests/rml/headless_engine.h"
 #include "tests/rml/shaper_width.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -443,10 +447,8 @@ TEST_F(LayoutTest, RightToLeftLinesStartOnTheRightKeepBracketsFacingTheirTextAnd
          "ellipsis; }");
     const Rml::TextRun& line = text_of("line").runs.at(0);
     EXPECT_EQ(line.text, world + " " + hello);
+    EXPECT_TRUE(line.right_to_left);
     EXPECT_FLOAT_EQ(line.position.x + line.width, 300) << "the line starts on the right";
-    // A Latin name in brackets keeps its brackets facing it.
-    show("<p id='named'>" + hello + " (Tessaryn) " + world + "</p>", "p { width: 300px; }");
-    EXPECT_EQ(text_of("named").runs.at(0).text, world + " (Tessaryn) " + hello);
     show("<p id='line'>" + hello + " " + world + "</p><p id='cut'>" + hello + " " + world + " " + hello +
              "</p>",
          "p { width: 300px; } #cut { width: 70px; white-space: nowrap; overflow: hidden; text-overflow: "
@@ -455,6 +457,66 @@ TEST_F(LayoutTest, RightToLeftLinesStartOnTheRightKeepBracketsFacingTheirTextAnd
     EXPECT_EQ(cut.text.substr(0, 3), "\xE2\x80\xA6");
     EXPECT_TRUE(cut.text.ends_with(hello)) << "the first word stays, on the right";
     EXPECT_LE(cut.width, 70);
+}
+
+// Each run of one embedding level is shaped in its level's direction, as a browser draws it: spaces,
+// punctuation and brackets of a right-to-left level read from the right, brackets turned to face their
+// text, and digits of either kind from the left. The line as drawn, from the left, glyph by glyph.
+TEST_F(LayoutTest, EachRunIsShapedInTheDirectionOfItsLevel) {
+    const String shalom = "\u05E9\u05DC\u05D5\u05DD", olam = "\u05E2\u05D5\u05DC\u05DD";
+    const String shalom_drawn = "\u05DD\u05D5\u05DC\u05E9", olam_drawn = "\u05DD\u05DC\u05D5\u05E2";
+    const String arabic_digits = "\u0661\u0662\u0663";
+    const struct {
+        String text, drawn;
+    } cases[] = {
+        {shalom + " ?!", "!? " + shalom_drawn},
+        {shalom + " :-) " + olam, olam_drawn + " (-: " + shalom_drawn},
+        {shalom + " (Tessaryn) " + olam, olam_drawn + " (Tessaryn) " + shalom_drawn},
+        {shalom + " Tessaryn!? " + olam, olam_drawn + " ?!Tessaryn " + shalom_drawn},
+        {shalom + " " + arabic_digits, arabic_digits + " " + shalom_drawn},
+        {shalom + " 12-14", "12-14 " + shalom_drawn},
+        {"Tessaryn " + shalom + ", " + olam + "!", "Tessaryn " + olam_drawn + " ," + shalom_drawn + "!"},
+    };
+    Rml::FontEngine& fonts = Rml::GetFontEngine();
+    const Rml::FontFaceHandle face = fonts.GetFontFaceHandle("Arimo", 400, 10);
+    // The character a glyph draws: the one it was shaped from, or that character's mirror image.
+    const auto glyph_alone = [&](std::string_view character) {
+        std::vector<Rml::ShapedGlyph> glyphs;
+        fonts.ShapeText(face, character, 0, glyphs);
+        return glyphs.size() == 1 ? glyphs[0].glyph : Rml::GlyphId{};
+    };
+    const std::pair<std::string_view, std::string_view> mirrors[] = {{"(", ")"}, {")", "("}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        show("<p id='line'>" + c.text + "</p>", "p { width: 300px; }");
+        std::vector<std::pair<float, String>> drawn; // x, character
+        float width = 0;
+        for (const Rml::TextRun& run : text_of("line").runs) {
+            std::vector<Rml::ShapedGlyph> glyphs;
+            const float shaped = fonts.ShapeText(face, run.text, 0, glyphs,
+                                                 run.right_to_left ? Rml::TextDirection::RightToLeft
+                                                                   : Rml::TextDirection::LeftToRight);
+            EXPECT_NEAR(run.width, shaped, 0.01f) << "laid out as wide as drawn: " << run.text;
+            width += run.width;
+            for (const Rml::ShapedGlyph& glyph : glyphs) {
+                std::size_t end = glyph.byte_offset;
+                Rml::DecodeUtf8(run.text, end);
+                String character = run.text.substr(glyph.byte_offset, end - glyph.byte_offset);
+                for (const auto& [from, to] : mirrors)
+                    if (character == from && glyph.glyph != glyph_alone(from) &&
+                        glyph.glyph == glyph_alone(to))
+                        character = String(to);
+                drawn.emplace_back(run.position.x + glyph.pen.x, character);
+            }
+        }
+        std::stable_sort(drawn.begin(), drawn.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        String line;
+        for (const auto& [x, character] : drawn)
+            line += character;
+        EXPECT_EQ(line, c.drawn);
+        EXPECT_NEAR(width, fonts.GetStringWidth(face, c.text), 0.5f);
+    }
 }
 
 TEST_F(LayoutTest, LinesBreakAtTheShapedWidthsOfTheirText) {

@@ -110,7 +110,9 @@ protected:
         const Rml::ComputedValues& values = body_text().GetComputedValues();
         std::vector<Rml::ShapedGlyph> glyphs;
         fonts.ShapeText(fonts.GetFontFaceHandle(values.font_family, values.font_weight, values.font_size),
-                        run.text, values.letter_spacing, glyphs);
+                        run.text, values.letter_spacing, glyphs,
+                        run.right_to_left ? Rml::TextDirection::RightToLeft
+                                          : Rml::TextDirection::LeftToRight);
         return glyphs;
     }
 
@@ -215,11 +217,21 @@ TEST_F(TextDrawingTest, RightToLeftTextReadsFromTheRightAndMixedRunsKeepTheirOrd
         draw({article(L"Patch notes", L"Summary", c.text)});
         Rml::Element& text = body_text();
         const Rml::LayoutBox& box = text.GetLayoutBox();
-        ASSERT_EQ(box.runs.size(), 1u);
-        EXPECT_EQ(box.runs[0].text, quorvel_ui::to_utf8(c.drawn));
+        // One line, in runs of one direction each, from the left.
+        std::string line;
+        for (const Rml::TextRun& run : box.runs) {
+            EXPECT_NEAR(run.position.y, box.runs[0].position.y, 0.01f);
+            line += run.text;
+        }
+        EXPECT_EQ(line, quorvel_ui::to_utf8(c.drawn));
         // Within the Arabic words the first letter is drawn rightmost.
-        const std::vector<Rml::ShapedGlyph> glyphs = glyphs_of(box.runs[0]);
-        const std::size_t first_letter = box.runs[0].text.find(quorvel_ui::to_utf8(hello));
+        const auto with_hello = std::find_if(box.runs.begin(), box.runs.end(), [&](const Rml::TextRun& run) {
+            return run.text.find(quorvel_ui::to_utf8(hello)) != std::string::npos;
+        });
+        ASSERT_NE(with_hello, box.runs.end());
+        EXPECT_TRUE(with_hello->right_to_left);
+        const std::vector<Rml::ShapedGlyph> glyphs = glyphs_of(*with_hello);
+        const std::size_t first_letter = with_hello->text.find(quorvel_ui::to_utf8(hello));
         float first_x = -1, rest_max = -1;
         for (const Rml::ShapedGlyph& glyph : glyphs) {
             if (glyph.byte_offset == first_letter)
