@@ -31,6 +31,14 @@ double scaled(double seconds) {
 #endif
 }
 
+double whole_transfer_seconds(double seconds) {
+#ifdef QUORVEL_TEST_SEAM
+    return seconds * test_seam::settings().whole_transfer_scale;
+#else
+    return seconds;
+#endif
+}
+
 long milliseconds(double seconds) {
     return std::max(1L, std::lround(seconds * 1000.0));
 }
@@ -269,7 +277,7 @@ struct HttpsTransfer::State {
 };
 
 HttpsTransfer::HttpsTransfer(const TransferSettings& settings) : state(std::make_unique<State>()) {
-    state->deadline = deadline_after(settings.total_seconds);
+    state->deadline = deadline_after(whole_transfer_seconds(settings.total_seconds));
     if (!library_ready())
         return;
     CURL* curl = curl_easy_init();

@@ -134,6 +134,19 @@ public:
         return true;
     }
 
+    // Reserves the blocks of the whole file, `whole` bytes, at once: they are written far faster than blocks
+    // found one chunk at a time, no other file can take them while the bytes arrive, and a disk too full says
+    // so before the first byte instead of filling up. False only when the disk lacks the room; a file system
+    // without reservations just goes slower. Emptying the file gives its reservation back.
+    bool reserve(std::uint64_t whole) {
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(whole)) == 0 || errno != ENOSPC)
+            return true;
+        // Whatever was reserved beyond the kept bytes goes back; blocks it cannot give back stay beyond the
+        // end, which the next run's reservation reuses.
+        [[maybe_unused]] const int given_back = ::ftruncate(fd, static_cast<off_t>(size));
+        return false;
+    }
+
     // The file holds all `length()` bytes once `writer` has been flushed.
     bool append(std::string_view bytes, quorvel_ui::FileAppender& writer) {
         if (!writer.append(bytes))
@@ -400,13 +413,24 @@ public:
     bool keep_going() override { return !record.stop_requested(); }
 
 private:
+    // Emptying the partial file gave its reservation back, so it is made again before the first byte.
     bool restart_from_zero() {
         appender.reset();
         digest.reset();
-        if (!part.empty_out())
+        if (!part.empty_out() || !part.reserve(record.expected_size))
             return false;
         follow_partial_file();
         return true;
+    }
+
+    // Why the partial file could not take what came: the disk's lack of room, when it lacks it. The rest
+    // is counted from what the file holds on disk: the ring may have taken bytes that were never written.
+    const char* unsaved_message() {
+        struct stat info {};
+        const std::uint64_t written =
+            ::fstat(part.descriptor(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : part.length();
+        const std::uint64_t rest = record.expected_size - std::min(written, record.expected_size);
+        return lacks_space(part.descriptor(), rest) ? keep_message(space_needed(rest)) : cannot_save;
     }
 
     // Hashing starts at the partial file's start, writing at its end.
@@ -441,7 +465,7 @@ private:
             started_again = true;
             resume.validator.clear();
             if (!restart_from_zero()) {
-                fail(cannot_save);
+                fail(unsaved_message());
                 return;
             }
         }
@@ -534,7 +558,7 @@ private:
             if (start_again) {
                 resume.validator.clear();
                 if (!restart_from_zero())
-                    return ended(AttemptEnd::Final, cannot_save);
+                    return ended(AttemptEnd::Final, unsaved_message());
                 address = start;
                 record.redirects = 0;
                 continue;
@@ -542,10 +566,7 @@ private:
             if (!record.failure.empty())
                 return {AttemptEnd::Final, {}};
             if (unsaved && (accepted || status == 200))
-                return ended(AttemptEnd::Final,
-                             lacks_space(part.descriptor(), record.expected_size - part.length())
-                                 ? keep_message(space_needed(record.expected_size - part.length()))
-                                 : cannot_save);
+                return ended(AttemptEnd::Final, unsaved_message());
             if (accepted)
                 return whole ? quorvel_ui::AttemptOutcome{AttemptEnd::Complete, {}} : broken(client.failure());
             if (status == 0)
@@ -680,20 +701,6 @@ void download(const std::string& address, const std::string& sha256, std::uint64
         lock.remove();
         throw std::runtime_error(message);
     };
-    // Blocks reserved for the whole file at once are written far faster than blocks found one chunk at a
-    // time, and a disk too full for the file says so before the first byte instead of filling up. A file
-    // system without reservations just goes slower.
-    if (part.length() < bytes &&
-        ::fallocate(part.descriptor(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0 &&
-        errno == ENOSPC) {
-        // Whatever was reserved beyond the kept bytes goes back.
-        if (::ftruncate(part.descriptor(), static_cast<off_t>(part.length())) != 0 || part.length() == 0) {
-            part.remove();
-            lock.remove();
-        }
-        throw std::runtime_error(space_needed(bytes - part.length()));
-    }
-
     // A whole partial file was cut off between its last byte and its move into place; a wrong one starts
     // again from zero.
     if (part.length() == bytes) {
@@ -707,6 +714,13 @@ void download(const std::string& address, const std::string& sha256, std::uint64
             lock.remove();
             throw std::runtime_error(cannot_save);
         }
+    }
+    if (!part.reserve(bytes)) {
+        if (part.length() == 0) {
+            part.remove();
+            lock.remove();
+        }
+        throw std::runtime_error(space_needed(bytes - part.length()));
     }
 
     QuorvelInstallerDownload record(bytes, window, hooks);

@@ -87,8 +87,12 @@ std::optional<RetrySchedule::Clock::duration> RetrySchedule::after(const Attempt
     if (now >= deadline)
         return std::nullopt;
 
+    // Only a failure that brought nothing counts towards giving the host up: one that made progress
+    // before it broke says the host still serves the file.
+    const bool brought_bytes = std::exchange(progressed, false);
     failed[current] = true;
-    ++failures_here;
+    if (!brought_bytes)
+        ++failures_here;
     if (rules_out_address(outcome.end))
         ruled_out[current] = true;
     if (std::find(ruled_out.begin(), ruled_out.end(), false) == ruled_out.end())
@@ -100,7 +104,7 @@ std::optional<RetrySchedule::Clock::duration> RetrySchedule::after(const Attempt
 
     // A transfer that brought bytes and broke, or another host that has not failed since the last
     // progress, is tried at once; otherwise the back-off, or as long as the server asked, runs first.
-    const bool at_once = std::exchange(progressed, false) || (current != before && !failed[current]);
+    const bool at_once = brought_bytes || (current != before && !failed[current]);
     Clock::duration wait{};
     if (outcome.retry_after && current == before)
         wait = web_seconds(std::min(*outcome.retry_after, longest_retry_after));

@@ -21,6 +21,9 @@ struct Settings {
     std::vector<std::string> connect_to;
     // Multiplies every time-out and deadline of the web layer.
     double time_scale = 1.0;
+    // Multiplies, on top of time_scale, the whole-transfer limit of each request alone, so that a request
+    // reaches it while bytes still arrive well within the idle limit.
+    double whole_transfer_scale = 1.0;
 };
 
 // The process-wide settings, first read from QUORVEL_TEST_CA_FILE, QUORVEL_TEST_CONNECT_TO (entries separated

@@ -33,9 +33,9 @@ namespace {
 constexpr FT_Int32 hinting = FT_LOAD_TARGET_LIGHT | FT_LOAD_FORCE_AUTOHINT;
 
 // Where a family has no face of the weight or style asked for, browsers make one from the face they have:
-// its outlines widened by FreeType's emboldening, by a 24th of the em on each axis, every advance wider by
-// as much so that the heavier letters keep their spacing; and leaned right by a quarter of their height
-// above the baseline (14 degrees), without changing any advance.
+// its outlines widened by FreeType's emboldening, by a 24th of the em on each axis, and leaned right by a
+// quarter of their height above the baseline (14 degrees). Neither changes an advance: Chromium sets
+// synthetic bold in the regular face's widths, so its lines hold and break as the browser's do.
 constexpr unsigned synthetic_bold = 1;
 constexpr unsigned synthetic_italic = 2;
 constexpr FT_Fixed oblique_slant = 0x4000; // 1/4 in 16.16
@@ -167,8 +167,7 @@ struct SizedFace {
     // characters the face lacks are looked for in this style.
     int weight = 400;
     bool italic = false;
-    unsigned synthesis = 0;               // synthetic_bold, synthetic_italic
-    hb_position_t emboldened_advance = 0; // what synthetic bold adds to each advance, in 26.6
+    unsigned synthesis = 0; // synthetic_bold, synthetic_italic
     // Characters beyond ASCII, each with the face of the same size that draws it: this one, a fallback face
     // or a system face; this one again when no face has it (it then draws its missing-glyph box).
     std::unordered_map<char32_t, SizedFace*> substitutes;
@@ -400,8 +399,6 @@ struct FontEngine::Data {
         face->weight = is_bold(weight) ? 700 : 400;
         face->italic = italic;
         face->synthesis = synthesis;
-        if (synthesis & synthetic_bold)
-            face->emboldened_advance = static_cast<hb_position_t>(size / emboldening_divisor);
         slot = std::move(face);
         return slot.get();
     }
@@ -512,8 +509,6 @@ struct FontEngine::Data {
                 glyph.glyph = {reinterpret_cast<FontFaceHandle>(&face), infos[i].codepoint};
                 glyph.x = out.advance;
                 glyph.advance = positions[i].x_advance;
-                if (glyph.advance != 0)
-                    glyph.advance += face.emboldened_advance;
                 glyph.offset_x = positions[i].x_offset;
                 glyph.offset_y = positions[i].y_offset;
                 glyph.byte_offset = infos[i].cluster;
@@ -858,7 +853,7 @@ bool FontEngine::RasteriseGlyph(GlyphId glyph, int phase, GlyphBitmap& out) {
             FT_Outline_Transform(&slot->outline, &lean);
         }
         // FreeType keeps the left and lower edges where they are and widens the ink rightwards, into the
-        // advance widened by as much, and upwards.
+        // space before the next letter, and upwards.
         if (face.synthesis & synthetic_bold)
             FT_Outline_Embolden(&slot->outline, face.size / emboldening_divisor);
         FT_Outline_Translate(&slot->outline, phase * 64 / glyph_phases, 0);

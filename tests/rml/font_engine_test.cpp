@@ -154,8 +154,8 @@ TEST_F(FontEngineTest, BoldAndItalicAreRealFacesOfTheirOwn) {
 }
 
 // Cinzel has neither a bold nor an italic face, here or on the system: it is emboldened and leaned, a face
-// of its own whose advances bold widens by a 24th of the em, as a browser synthesises it, rather than set in
-// another family or left regular.
+// of its own in the regular face's advances, as Chromium synthesises it, rather than set in another family or
+// left regular.
 TEST_F(FontEngineTest, AStyleAFamilyLacksIsSynthesisedFromItsFace) {
     constexpr float size = 48;
     const Rml::FontFaceHandle regular = fonts.GetFontFaceHandle("Cinzel", 400, size);
@@ -196,8 +196,7 @@ TEST_F(FontEngineTest, AStyleAFamilyLacksIsSynthesisedFromItsFace) {
         // Half the stem's height apart, a lean of a quarter of the height.
         const int expected_lean = c.italic ? static_cast<int>(std::lround(size * 0.7 / 2 / 4)) : 0;
         EXPECT_NEAR(lean, expected_lean, 2);
-        EXPECT_NEAR(fonts.GetStringWidth(face, text),
-                    regular_width + (bold ? static_cast<float>(text.size()) * size / 24 : 0), 0.02f);
+        EXPECT_NEAR(fonts.GetStringWidth(face, text), regular_width, 0.02f);
         EXPECT_FLOAT_EQ(fonts.GetMetrics(face).ascent, fonts.GetMetrics(regular).ascent);
     }
 }

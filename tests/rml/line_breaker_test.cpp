@@ -157,7 +157,8 @@ TEST(LineBreaker, MalformedBytesBreakAsReplacementCharacters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.word));
         std::vector<std::string> parts;
-        Rml::layout::for_each_unbreakable_part(c.word, [&parts](std::string_view part) { parts.emplace_back(part); });
+        Rml::layout::for_each_unbreakable_part(c.word,
+                                               [&parts](std::string_view part) { parts.emplace_back(part); });
         EXPECT_EQ(parts, c.parts);
 
         CountingMeasure counter;

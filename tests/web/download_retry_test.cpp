@@ -2,7 +2,7 @@
 // servers on loopback: failures that continuing mends are tried again in the same run, a spent budget ends
 // with its cause's message, a continuation no validator vouched for gets one fresh start when the digest
 // disagrees, mirrors take over from a failing host, the causes that retrying cannot mend say what is wrong,
-// and a full disk says how much is needed.
+// a full disk says how much is needed, and another file filling the disk takes nothing the download reserved.
 #include "web/installer_download.h"
 
 #include "tests/support/time_bounds.h"
@@ -13,7 +13,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quorvel_bootstrap {
@@ -167,6 +171,103 @@ TEST_F(RetryTest, ASpentBudgetEndsWithTheMessageOfItsCause) {
     }
 }
 
+TEST_F(RetryTest, ARequestThatReachesItsWholeTransferLimitWhileBytesArriveIsContinuedInAFreshOne) {
+    // The hour of one request shortened to a second alone; the idle limit stays a minute.
+    quorvel_ui::test_seam::settings().whole_transfer_scale = 1.0 / 3600;
+    const ServedFile file{body, "\"v1\""};
+    behaviour = [&](const HttpRequest& request, HttpConnection& connection, std::size_t number) {
+        if (number > 0) {
+            connection.write(file_response(request, file));
+            return;
+        }
+        // A kilobyte every 20 ms: the whole file would take five seconds, so the limit cuts it while it flows.
+        const std::string response = file_response(request, file);
+        const std::size_t head = response.size() - body.size();
+        for (std::size_t sent = 0; sent < response.size();) {
+            const std::size_t piece = sent == 0 ? head : std::min<std::size_t>(1024, response.size() - sent);
+            if (!connection.write(std::string_view(response).substr(sent, piece)))
+                return;
+            sent += piece;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    const auto start = Clock::now();
+    EXPECT_EQ(attempt(server.url("/pkg"), body), no_failure);
+    EXPECT_GE(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(quorvel_test::read_file(destination), body);
+    EXPECT_EQ(entries(), std::vector<std::string>{"Tessaryn.pkg"});
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string range = requests.back().headers.at("range");
+    const std::size_t from = std::stoul(range.substr(std::string_view("bytes=").size()));
+    EXPECT_GT(from, 0u) << range;
+    EXPECT_LT(from, body.size() / 2) << range;
+    EXPECT_EQ(requests.back().headers.at("if-range"), "\"v1\"");
+}
+
+TEST_F(RetryTest, TheBudgetWithoutProgressRunsFromTheLastProgressAndEndsWithTheLastCause) {
+    // Ten minutes without progress scaled to 1.2 s (12 s under ThreadSanitizer).
+    const double scale = 0.002 * quorvel_test::time_scale;
+    quorvel_ui::test_seam::settings().time_scale = scale;
+    const auto budget = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(600 * scale));
+    const ServedFile file{body, "\"v1\""};
+    const std::size_t quarter = body.size() / 4;
+    Clock::time_point start;
+    std::atomic<bool> renewed{false};
+    // Half the file, then a drop; each later request gets what `later` sends.
+    const auto half_then = [&](std::function<void(const HttpRequest&, HttpConnection&)> later) -> Behaviour {
+        return [&, later](const HttpRequest& request, HttpConnection& connection, std::size_t number) {
+            if (number == 0) {
+                connection.write(head_and(file_response(request, file), half));
+                connection.drop();
+            } else {
+                later(request, connection);
+            }
+        };
+    };
+    const struct Case {
+        const char* name;
+        Behaviour behaviour;
+        const char* message;
+        // When the budget runs from: the first drop, or the one later retry that brought bytes.
+        Clock::duration progress_at;
+        std::size_t kept;
+    } cases[] = {
+        {"every retry dropped before a byte",
+         half_then([](const HttpRequest&, HttpConnection& connection) { connection.drop(); }), interrupted, {},
+         half},
+        {"a retry half-way through the budget brings a quarter",
+         half_then([&](const HttpRequest& request, HttpConnection& connection) {
+             if (Clock::now() - start >= budget / 2 && !renewed.exchange(true)) {
+                 connection.write(head_and(file_response(request, file), quarter));
+                 connection.drop();
+             } else {
+                 connection.write(http_response(503, "busy"));
+             }
+         }),
+         unavailable, budget / 2, half + quarter},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        served = 0;
+        renewed = false;
+        behaviour = item.behaviour;
+        start = Clock::now();
+        EXPECT_EQ(attempt(server.url("/pkg"), body), item.message);
+        const auto took = Clock::now() - start;
+        EXPECT_GE(took, item.progress_at + budget);
+        EXPECT_LT(took, item.progress_at + budget + budget / 2 + quorvel_test::scaled(std::chrono::seconds(1)));
+        EXPECT_GT(served.load(), 3u) << "tried again while the budget lasted";
+        // What came is kept for the next run to continue.
+        const auto files = quorvel_ui::download_files(destination);
+        EXPECT_EQ(quorvel_test::read_file(files.partial), body.substr(0, item.kept));
+        EXPECT_TRUE(std::filesystem::exists(files.record));
+        server.wait_until_idle();
+        std::filesystem::remove(files.partial);
+        std::filesystem::remove(files.record);
+    }
+}
+
 TEST_F(RetryTest, AContinuationWithoutValidatorsThatFailsTheDigestStartsOnceMoreFromZero) {
     // The first request gets half of an older file; every later one the current file, without validators.
     std::string older = body;
@@ -261,6 +362,57 @@ TEST_F(RetryTest, AMirrorTakesOverWhereAHostFailsAndContinuesItsPartialFile) {
     }
 }
 
+TEST_F(RetryTest, AHostThatDropsThreeTimesInARowWithoutProgressGivesWayToTheNext) {
+    quorvel_ui::test_seam::settings().time_scale = 0.01;
+    const ServedFile file{body, "\"p1\""};
+    TlsTestServer mirror([&](const HttpRequest& request, HttpConnection& connection) {
+        connection.write(file_response(request, {body, "\"m1\""}));
+    });
+    const std::size_t piece = body.size() / 4;
+    const struct Case {
+        const char* name;
+        Behaviour behaviour;
+        std::size_t primary_requests;
+        std::size_t mirror_requests;
+    } cases[] = {
+        {"half, then three drops before a byte",
+         [&](const HttpRequest& request, HttpConnection& connection, std::size_t number) {
+             connection.write(head_and(file_response(request, file), number == 0 ? half : 0));
+             connection.drop();
+         },
+         4, 1},
+        // Each drop brings a quarter: the host still serves the file, so it keeps it to the end.
+        {"a quarter before every drop",
+         [&](const HttpRequest& request, HttpConnection& connection, std::size_t number) {
+             if (number < 3) {
+                 connection.write(head_and(file_response(request, file), piece));
+                 connection.drop();
+             } else {
+                 connection.write(file_response(request, file));
+             }
+         },
+         4, 0},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        served = 0;
+        behaviour = item.behaviour;
+        const auto primary_before = server.requests().size();
+        const auto mirror_before = mirror.requests().size();
+        EXPECT_EQ(attempt(server.url("/pkg"), body, {mirror.url("/mirrored/pkg")}), no_failure);
+        EXPECT_EQ(quorvel_test::read_file(destination), body);
+        EXPECT_EQ(server.requests().size() - primary_before, item.primary_requests);
+        const auto requests = mirror.requests();
+        ASSERT_EQ(requests.size() - mirror_before, item.mirror_requests);
+        if (item.mirror_requests > 0) {
+            EXPECT_EQ(requests.back().headers.at("range"), "bytes=" + std::to_string(half) + "-");
+            EXPECT_EQ(requests.back().headers.count("if-range"), 0u);
+        }
+        server.wait_until_idle();
+        std::filesystem::remove(destination);
+    }
+}
+
 TEST_F(RetryTest, CausesThatRetryingCannotMendSayWhatIsWrong) {
     // A server the client must not believe, at once and without a request: signed by an authority it does
     // not trust (as a network's sign-in page answers for every host), or by the trusted one for another host.
@@ -279,14 +431,29 @@ TEST_F(RetryTest, CausesThatRetryingCannotMendSayWhatIsWrong) {
     }
 }
 
-// A small file system of its own; only root may mount one.
+// A small file system of its own; only root may mount one. tmpfs reserves the blocks fallocate asks for;
+// ext2, whose files have no extents, reserves nothing, so there the disk can fill while the bytes arrive.
 class SmallFileSystem {
 public:
-    SmallFileSystem(const std::filesystem::path& where, std::size_t bytes) : where(where) {
+    enum class Kind { Tmpfs, Ext2 };
+
+    SmallFileSystem(const std::filesystem::path& where, std::size_t bytes, Kind kind = Kind::Tmpfs)
+        : where(where) {
         std::filesystem::create_directory(where);
-        mounted = ::geteuid() == 0 &&
-                  ::mount("tessaryn-test", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                          ("size=" + std::to_string(bytes)).c_str()) == 0;
+        if (::geteuid() != 0)
+            return;
+        if (kind == Kind::Tmpfs) {
+            mounted = ::mount("tessaryn-test", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                              ("size=" + std::to_string(bytes)).c_str()) == 0;
+            return;
+        }
+        // A loop device may be missing where the tests run in a container.
+        const std::string image = where.string() + ".img";
+        quorvel_test::write_file(image, "");
+        std::filesystem::resize_file(image, bytes);
+        mounted = std::system(("mkfs.ext2 -q -F '" + image + "' >/dev/null 2>&1 && mount -o loop '" + image +
+                               "' '" + where.string() + "' 2>/dev/null")
+                                  .c_str()) == 0;
     }
     ~SmallFileSystem() {
         if (mounted)
@@ -319,6 +486,74 @@ TEST_F(RetryTest, AFullDiskSaysHowMuchTheDownloadNeedsAndKeepsThePartialFile) {
     EXPECT_EQ(quorvel_test::read_file(files.partial), kept);
     EXPECT_TRUE(std::filesystem::exists(files.record));
     EXPECT_EQ(server.connections(), 0u);
+}
+
+// Writes `path` until its file system has no block left.
+void take_every_free_block(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(64 * 1024, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+TEST_F(RetryTest, ADiskThatAnotherFileFillsWhileTheBytesArriveKeepsTheReservationOrNamesTheSpaceNeeded) {
+    using Kind = SmallFileSystem::Kind;
+    const std::size_t first = 4096;
+    // The kept half belongs to an older version (its validator changed), so the server answers the whole
+    // file and the download starts again from zero.
+    const struct Case {
+        const char* name;
+        Kind kind;
+        bool older_half_kept;
+        const char* outcome;
+        // What the partial file holds after a failure.
+        std::size_t kept;
+    } cases[] = {
+        {"the reservation holds", Kind::Tmpfs, false, no_failure, 0},
+        {"the reservation holds again after a start from zero", Kind::Tmpfs, true, no_failure, 0},
+        {"a file system without reservations", Kind::Ext2, false,
+         "There is not enough disk space for the installer download, which needs 0.1 GB. Free up space, then "
+         "select Retry.",
+         first},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const auto mount_point = folder.path() / ("small-" + std::to_string(&item - cases));
+        SmallFileSystem small(mount_point, 1024 * 1024, item.kind);
+        if (!small.mounted) {
+            std::fprintf(stderr, "skipped %s: mounting a file system needs root and, for ext2, a loop device\n",
+                         item.name);
+            continue;
+        }
+        destination = mount_point / "Tessaryn.pkg";
+        const auto files = quorvel_ui::download_files(destination);
+        if (item.older_half_kept) {
+            quorvel_test::write_file(files.partial, body.substr(0, half));
+            quorvel_test::write_file(files.record, "Tessaryn installer download 1\n" + server.url("/pkg") + "\n" +
+                                                       quorvel_test::sha256_hex(body) + "\n" +
+                                                       std::to_string(body.size()) + "\n\"v0\"\n");
+        }
+        served = 0;
+        behaviour = [&](const HttpRequest& request, HttpConnection& connection, std::size_t) {
+            const std::string response = file_response(request, {body, "\"v1\""});
+            connection.write(head_and(response, first));
+            // While the bytes arrive, another program takes every block the download has not reserved.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            take_every_free_block(mount_point / "another-file");
+            connection.write(std::string_view(response).substr(response.size() - body.size() + first));
+        };
+        EXPECT_EQ(attempt(server.url("/pkg"), body), item.outcome);
+        EXPECT_EQ(served.load(), 1u) << "no retry";
+        if (item.outcome == no_failure) {
+            EXPECT_EQ(quorvel_test::read_file(destination), body);
+        } else {
+            EXPECT_EQ(quorvel_test::read_file(files.partial), body.substr(0, item.kept));
+            EXPECT_TRUE(std::filesystem::exists(files.record));
+        }
+        server.wait_until_idle();
+    }
 }
 
 } // namespace
