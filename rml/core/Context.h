@@ -46,6 +46,9 @@ public:
     // Advances animations to the system interface's clock, restyles what changed and lays out the shown
     // documents.
     bool Update();
+    // How many times Update has laid the documents out; what a reader took from the boxes still holds while
+    // the count stays.
+    std::uint64_t GetLayoutCount() const { return layouts; }
     // Seconds until the next Update is needed: 0 while something animates or a change waits for its style
     // pass; while a text field has the focus, at most the time until its caret next blinks; otherwise
     // std::numeric_limits<double>::infinity() ("never": nothing will change until input or an API call).

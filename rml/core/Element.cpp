@@ -66,6 +66,7 @@ Element* Element::InsertBefore(ElementPtr child, Element* adjacent_element) {
                      [adjacent_element](const ElementPtr& c) { return c.get() == adjacent_element; });
     children.insert(position, std::move(child));
     added->set_owner_document(owner_document);
+    note_change();
     StyleEngine::mark_subtree_match_dirty(*added);
     StyleEngine::mark_layout_dirty(*added);
     return added;
@@ -82,6 +83,7 @@ ElementPtr Element::RemoveChild(Element* child) {
     children.erase(position);
     removed->parent = nullptr;
     removed->set_owner_document(nullptr);
+    note_change();
     StyleEngine::mark_layout_dirty(*this);
     return removed;
 }
@@ -99,6 +101,7 @@ void Element::SetText(const String& new_text) {
     if (text == new_text)
         return;
     text = new_text;
+    note_change();
     StyleEngine::mark_layout_dirty(*this);
 }
 
@@ -107,6 +110,7 @@ void Element::SetInnerRML(const String& rml) {
         for (const ElementPtr& child : children)
             context->on_element_removed(child.get());
     children.clear();
+    note_change();
     StyleEngine::mark_layout_dirty(*this);
     build_elements(*this, parse_markup(rml));
 }
@@ -117,6 +121,11 @@ void Element::set_owner_document(ElementDocument* document) {
         child->set_owner_document(document);
     if (vertical_scrollbar)
         vertical_scrollbar->set_owner_document(document);
+}
+
+void Element::note_change() {
+    if (owner_document)
+        ++owner_document->changes;
 }
 
 void Element::set_vertical_scrollbar(ElementPtr scrollbar) {
@@ -161,6 +170,7 @@ void Element::SetAttribute(const String& name, const String& value) {
     } else {
         attributes.emplace_back(name, value);
     }
+    note_change();
     OnAttributeChange(name);
 }
 
@@ -173,6 +183,7 @@ void Element::RemoveAttribute(const String& name) {
         SetAttribute(name, String());
     attributes.erase(std::find_if(attributes.begin(), attributes.end(),
                                   [&name](const auto& a) { return a.first == name; }));
+    note_change();
     OnAttributeChange(name);
 }
 
@@ -216,6 +227,7 @@ void Element::SetPseudoClass(PseudoClass pseudo_class, bool activate) {
     if (IsPseudoClassSet(pseudo_class) == activate)
         return;
     pseudo_classes = static_cast<std::uint8_t>(activate ? pseudo_classes | bit : pseudo_classes & ~bit);
+    note_change();
     StyleEngine::on_feature_change(*this, pseudo_class_feature(bit));
 }
 
@@ -231,6 +243,7 @@ bool Element::SetProperty(const String& name, const String& value) {
     for (const Declaration& declaration : parsed)
         std::erase_if(declarations, [&declaration](const Declaration& d) { return d.id == declaration.id; });
     declarations.insert(declarations.end(), parsed.begin(), parsed.end());
+    note_change();
     StyleEngine::mark_values_dirty(*this);
     return true;
 }
@@ -243,8 +256,10 @@ void Element::RemoveProperty(const String& name) {
     const std::size_t removed = std::erase_if(declarations, [&ids](const Declaration& d) {
         return std::find(ids.begin(), ids.end(), d.id) != ids.end();
     });
-    if (removed)
+    if (removed) {
+        note_change();
         StyleEngine::mark_values_dirty(*this);
+    }
 }
 
 bool Element::GetIntrinsicDimensions(Vector2f&, float&) {

@@ -139,6 +139,9 @@ private:
 
     void set_owner_document(ElementDocument* document);
     void set_vertical_scrollbar(ElementPtr scrollbar);
+    // Counts a change of what the element says (its subtree, text, attributes, classes, pseudo-classes or
+    // inline style) in its document's change count.
+    void note_change();
     void detach_listeners();
     ElementStyle& style();
 

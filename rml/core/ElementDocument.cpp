@@ -22,11 +22,13 @@ ElementDocument::~ElementDocument() {
 
 void ElementDocument::Show(ModalFlag, FocusFlag, ScrollFlag) {
     visible = true;
+    ++changes;
     StyleEngine::mark_layout_dirty(*this);
 }
 
 void ElementDocument::Hide() {
     visible = false;
+    ++changes;
     if (context)
         context->on_element_removed(this);
 }
@@ -41,6 +43,7 @@ ElementPtr ElementDocument::CreateTextNode(const String& node_text) {
 
 void ElementDocument::SetStyleSheet(const String& rcss) {
     style_sheet = StyleSheet::parse(rcss);
+    ++changes;
     StyleEngine::mark_subtree_match_dirty(*this);
 }
 

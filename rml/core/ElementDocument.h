@@ -45,14 +45,22 @@ public:
     void SetStyleSheet(const String& rcss);
     const StyleSheet& GetStyleSheet() const { return *style_sheet; }
 
+    // How many changes the document has had: elements added or removed, text, attributes, classes,
+    // pseudo-classes (the focus among them) and inline style set, its style sheet replaced, the document
+    // shown or hidden. What a reader took from the document is still what it says while the count stays,
+    // apart from what layout places (Context::GetLayoutCount).
+    std::uint64_t GetChangeCount() const { return changes; }
+
 private:
     friend class Context;
+    friend class Element;
     friend void LayoutDocument(ElementDocument& document, Vector2f viewport, FontEngine& fonts);
 
     Context* context;
     String title;
     String source_url;
     bool visible = false;
+    std::uint64_t changes = 0;
     std::unique_ptr<StyleSheet> style_sheet;
     // What the last flow layout left, so that a change that only moves positioned boxes needs no new one.
     std::unique_ptr<layout::RetainedLayout> retained_layout;

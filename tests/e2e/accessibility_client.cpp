@@ -24,20 +24,37 @@ std::string taken(gchar* text) {
 }
 
 // dbus-run-session ends its bus once its command ends; the command waits for this process to end, so the
-// bus outlives every test here and goes with the process however it ends.
-std::string start_session_bus() {
-    const std::string address_file = "/tmp/quorvel-session-bus-" + std::to_string(getpid());
-    std::remove(address_file.c_str());
+// bus outlives every test here and goes with the process however it ends. The accessibility bus that the
+// session activates (at-spi-bus-launcher) listens at $XDG_RUNTIME_DIR/at-spi/bus, or ~/.cache/at-spi/bus
+// without one: the same path for every session of the user, so the newest launcher of any other run (a
+// parallel test, a benchmark) takes the path over and the window under test, reaching for the bus by it,
+// lands on that other bus. Each session here has a runtime folder of its own, removed once it is over. And
+// a launcher started with a display names its bus on that X server's root window (AT_SPI_BUS), which
+// libatspi and atk-bridge read before they ask the session bus: so the address is handed over outright
+// (AT_SPI_BUS_ADDRESS, read before either).
+struct SessionBuses {
+    std::string session;
+    std::string accessibility;
+};
+
+SessionBuses start_session_bus() {
+    char runtime[] = "/tmp/quorvel-accessibility-XXXXXX";
+    if (!mkdtemp(runtime))
+        throw std::runtime_error("cannot make the session's runtime folder");
+    const std::string address_file = std::string(runtime) + "/session-bus";
     std::vector<std::string> arguments = {
         "env",
         "-u",
         "DISPLAY",
+        "XDG_RUNTIME_DIR=" + std::string(runtime),
         "dbus-run-session",
         "--",
         "sh",
         "-c",
-        "echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0.new\" && mv \"$0.new\" \"$0\"; "
-        "while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done",
+        "{ echo \"$DBUS_SESSION_BUS_ADDRESS\" && dbus-send --session --print-reply=literal "
+        "--dest=org.a11y.Bus "
+        "/org/a11y/bus org.a11y.Bus.GetAddress; } > \"$0.new\" && mv \"$0.new\" \"$0\"; "
+        "while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done; rm -rf \"$XDG_RUNTIME_DIR\"",
         address_file,
         std::to_string(getpid())};
     std::vector<char*> argv;
@@ -56,14 +73,15 @@ std::string start_session_bus() {
         throw std::runtime_error("cannot start dbus-run-session");
     for (int tries = 0; tries < 200; ++tries) {
         std::ifstream file(address_file);
-        std::string address;
-        if (std::getline(file, address) && !address.empty()) {
-            std::remove(address_file.c_str());
-            return address;
+        SessionBuses buses;
+        if (std::getline(file, buses.session) && std::getline(file, buses.accessibility)) {
+            buses.accessibility.erase(0, buses.accessibility.find_first_not_of(' '));
+            if (!buses.session.empty() && !buses.accessibility.empty())
+                return buses;
         }
         std::this_thread::sleep_for(50ms);
     }
-    throw std::runtime_error("dbus-run-session gave no bus address");
+    throw std::runtime_error("dbus-run-session gave no bus addresses");
 }
 
 } // namespace
@@ -165,13 +183,26 @@ AtspiRect Accessible::extents() const {
     return box;
 }
 
-std::string AccessibilityClient::session_bus() {
-    static const std::string address = [] {
-        std::string started = start_session_bus();
-        setenv("DBUS_SESSION_BUS_ADDRESS", started.c_str(), 1);
-        return started;
+namespace {
+
+const SessionBuses& buses() {
+    static const SessionBuses started = [] {
+        SessionBuses addresses = start_session_bus();
+        setenv("DBUS_SESSION_BUS_ADDRESS", addresses.session.c_str(), 1);
+        setenv("AT_SPI_BUS_ADDRESS", addresses.accessibility.c_str(), 1);
+        return addresses;
     }();
-    return address;
+    return started;
+}
+
+} // namespace
+
+std::string AccessibilityClient::session_bus() {
+    return buses().session;
+}
+
+std::string AccessibilityClient::accessibility_bus() {
+    return buses().accessibility;
 }
 
 // What the tests hear, and what keeps libatspi's cache of names in step with the tree. That cache, and the

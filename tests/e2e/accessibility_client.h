@@ -61,8 +61,9 @@ public:
     AccessibilityClient(const AccessibilityClient&) = delete;
     AccessibilityClient& operator=(const AccessibilityClient&) = delete;
 
-    // The session bus's address, for the programs under test.
+    // The session bus's address and its accessibility bus's, for the programs under test.
     static std::string session_bus();
+    static std::string accessibility_bus();
 
     // The application of that process on the desktop, once it is there.
     std::optional<Accessible> application_of(pid_t process, std::chrono::milliseconds limit);

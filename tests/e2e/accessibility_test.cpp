@@ -25,6 +25,7 @@ protected:
     void SetUp() override {
         DemoWorld::SetUp();
         environment["DBUS_SESSION_BUS_ADDRESS"] = AccessibilityClient::session_bus();
+        environment["AT_SPI_BUS_ADDRESS"] = AccessibilityClient::accessibility_bus();
         client.emplace();
     }
 
@@ -188,6 +189,54 @@ TEST_F(AccessibleWindow, AFailedDownloadCanBeReadAndRetried) {
     ASSERT_TRUE(frame.find("push button", "Close")->act());
     EXPECT_EQ(bootstrapper->wait(30s), 0);
     EXPECT_FALSE(installed());
+}
+
+// Another session of the same user with an accessibility bus at the user's usual place, as a desktop, a
+// benchmark run or a parallel run of these tests has: its launcher, the newest, takes over that place, and
+// on the window's X server also names its bus on the root window.
+class RivalAccessibilityBus {
+public:
+    RivalAccessibilityBus(const std::filesystem::path& folder, bool on_the_display)
+        : address_file(folder / "rival-bus") {
+        std::vector<std::string> command = {"env", "-u", "XDG_RUNTIME_DIR"};
+        if (!on_the_display)
+            command.insert(command.end(), {"-u", "DISPLAY"});
+        command.insert(command.end(),
+                       {"dbus-run-session", "--", "sh", "-c",
+                        "dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus "
+                        "org.a11y.Bus.GetAddress > \"$0.new\" && mv \"$0.new\" \"$0\"; "
+                        "while [ -e \"$0\" ]; do sleep 0.1; done",
+                        address_file.string()});
+        process.emplace(command, std::map<std::string, std::string>{}, folder / "rival-bus.log");
+    }
+    ~RivalAccessibilityBus() {
+        std::filesystem::remove(address_file);
+        process->wait(window_work);
+    }
+    RivalAccessibilityBus(const RivalAccessibilityBus&) = delete;
+    RivalAccessibilityBus& operator=(const RivalAccessibilityBus&) = delete;
+
+    // Once its accessibility bus listens.
+    bool listening(AccessibilityClient& client) {
+        return client.wait_until([&] { return std::filesystem::exists(address_file); }, window_work);
+    }
+
+private:
+    std::filesystem::path address_file;
+    std::optional<ChildProcess> process;
+};
+
+TEST_F(AccessibleWindow, AnAccessibilityBusOfAnotherSessionLeavesTheWindowOnThisOne) {
+    serve();
+    for (const bool on_the_display : {false, true}) {
+        SCOPED_TRACE(on_the_display ? "the other session on the window's X server" : "without a display");
+        RivalAccessibilityBus rival(folder, on_the_display);
+        ASSERT_TRUE(rival.listening(*client)) << "the other session's accessibility bus did not start";
+        const auto bootstrapper = start("bootstrap.plist");
+        const Accessible frame = frame_titled(bootstrapper->id(), "Tessaryn - Begin your adventure");
+        ASSERT_TRUE(frame.find("push button", "Close")->act());
+        EXPECT_EQ(bootstrapper->wait(30s), 0);
+    }
 }
 
 } // namespace

@@ -77,6 +77,10 @@ struct AccessibilityBridge::Impl final : AccessibleOwner {
     // Each returns true when it signalled a change.
     bool sync(Rml::ElementDocument& document);
     bool sync_frame();
+    bool sync_tree(Rml::ElementDocument& document);
+    // The showing states after the boxes alone moved; none, having done nothing, when one of the nodes'
+    // elements is no longer laid out, which only a read of the whole document can follow.
+    std::optional<bool> sync_showing();
     bool update_node(AccessibleNode& node, MirroredElement& mirrored);
     bool set_states(AccessibleNode& node, std::uint32_t states);
     bool set_children(AccessibleNode& parent, const std::vector<AccessibleNode*>& children);
@@ -91,6 +95,7 @@ struct AccessibilityBridge::Impl final : AccessibleOwner {
     std::unordered_map<Rml::Element*, std::unique_ptr<AccessibleNode>> nodes;
     AccessibleNode* focused = nullptr;
     std::deque<Request> requests;
+    MirrorSchedule schedule;
 };
 
 AccessibilityBridge::Impl::~Impl() {
@@ -214,6 +219,33 @@ bool AccessibilityBridge::Impl::set_children(AccessibleNode& parent,
 
 bool AccessibilityBridge::Impl::sync(Rml::ElementDocument& document) {
     bool signalled = sync_frame();
+    switch (schedule.next(document)) {
+    case MirrorSchedule::Read::Nothing:
+        return signalled;
+    case MirrorSchedule::Read::Showing:
+        if (const std::optional<bool> showing = sync_showing())
+            return *showing || signalled;
+        break;
+    case MirrorSchedule::Read::Whole:
+        break;
+    }
+    return sync_tree(document) || signalled;
+}
+
+std::optional<bool> AccessibilityBridge::Impl::sync_showing() {
+    for (const auto& [element, node] : nodes)
+        if (!element->GetLayoutBox().visible)
+            return std::nullopt;
+    bool signalled = false;
+    for (const auto& [element, node] : nodes) {
+        const std::uint32_t showing = is_showing(*element) ? state_showing : 0u;
+        signalled = set_states(*node, (node->states & ~state_showing) | showing) || signalled;
+    }
+    return signalled;
+}
+
+bool AccessibilityBridge::Impl::sync_tree(Rml::ElementDocument& document) {
+    bool signalled = false;
     const Rml::Context* context = document.GetContext();
     std::vector<MirroredElement> mirrored =
         mirror_document(document, context ? context->GetFocusElement() : nullptr);

@@ -1,7 +1,8 @@
 // Reads the launcher document into the accessibility tree's shape; pairs with document_mirror.h.
 #include "ui/accessibility/document_mirror.h"
 
-#include "rml/core/Element.h"
+#include "rml/core/Context.h"
+#include "rml/core/ElementDocument.h"
 
 #include <algorithm>
 #include <charconv>
@@ -52,19 +53,6 @@ bool is_disabled(const Rml::Element& element) {
         if (e->HasAttribute("disabled"))
             return true;
     return false;
-}
-
-// Inside the window's view: laid out, and not scrolled out of the area its ancestors clip it to.
-bool is_showing(const Rml::Element& element) {
-    const Rml::LayoutBox& box = element.GetLayoutBox();
-    if (!box.visible)
-        return false;
-    if (!box.clipped)
-        return true;
-    return box.position.x < box.clip_position.x + box.clip_size.x &&
-           box.position.y < box.clip_position.y + box.clip_size.y &&
-           box.position.x + box.size.x > box.clip_position.x &&
-           box.position.y + box.size.y > box.clip_position.y;
 }
 
 double percentage(const std::string& text, bool& known) {
@@ -145,6 +133,36 @@ private:
 };
 
 } // namespace
+
+bool is_showing(const Rml::Element& element) {
+    const Rml::LayoutBox& box = element.GetLayoutBox();
+    if (!box.visible)
+        return false;
+    if (!box.clipped)
+        return true;
+    return box.position.x < box.clip_position.x + box.clip_size.x &&
+           box.position.y < box.clip_position.y + box.clip_size.y &&
+           box.position.x + box.size.x > box.clip_position.x &&
+           box.position.y + box.size.y > box.clip_position.y;
+}
+
+MirrorSchedule::Read MirrorSchedule::next(const Rml::ElementDocument& read) {
+    const Rml::Context* context = read.GetContext();
+    const std::uint64_t now_changes = read.GetChangeCount();
+    const std::uint64_t now_layouts = context ? context->GetLayoutCount() : 0;
+    Read due = Read::Nothing;
+    if (&read != document || now_changes != changes) {
+        due = Read::Whole;
+        read_before_layout = true;
+    } else if (now_layouts != layouts) {
+        due = read_before_layout ? Read::Whole : Read::Showing;
+        read_before_layout = false;
+    }
+    document = &read;
+    changes = now_changes;
+    layouts = now_layouts;
+    return due;
+}
 
 std::string shown_text(const Rml::Element& element) {
     std::string text;
