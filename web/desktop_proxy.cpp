@@ -5,9 +5,9 @@
 
 #include <array>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <cstdlib>
 #include <proxy.h>
 #include <string_view>
 #include <thread>
@@ -18,8 +18,9 @@ namespace {
 
 // Every variable through which libcurl takes a proxy, or an exception to one, for an https address; the
 // plain-http ones too, since whoever set one manages proxies through the environment.
-constexpr std::array<const char*, 8> proxy_variables = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                                                        "no_proxy",    "NO_PROXY",    "http_proxy", "HTTP_PROXY"};
+constexpr std::array<const char*, 8> proxy_variables = {"https_proxy", "HTTPS_PROXY", "all_proxy",
+                                                        "ALL_PROXY",   "no_proxy",    "NO_PROXY",
+                                                        "http_proxy",  "HTTP_PROXY"};
 
 // The variables by which a desktop session makes itself known, libproxy's own tests among them. Without a
 // session there are no desktop settings to read: libproxy would load its plugins (JavaScriptCore among them,

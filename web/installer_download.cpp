@@ -296,8 +296,8 @@ public:
                 shown_seconds = seconds;
                 show(waiting_line(cause, seconds), true);
             }
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                left, std::chrono::milliseconds(50)));
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
         }
     }
 
@@ -568,7 +568,8 @@ private:
             if (unsaved && (accepted || status == 200))
                 return ended(AttemptEnd::Final, unsaved_message());
             if (accepted)
-                return whole ? quorvel_ui::AttemptOutcome{AttemptEnd::Complete, {}} : broken(client.failure());
+                return whole ? quorvel_ui::AttemptOutcome{AttemptEnd::Complete, {}}
+                             : broken(client.failure());
             if (status == 0)
                 return broken(client.failure());
             if (status == 429 || (status >= 500 && status <= 599))

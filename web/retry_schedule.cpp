@@ -82,8 +82,7 @@ std::optional<RetrySchedule::Clock::duration> RetrySchedule::after(const Attempt
                                                                    Clock::time_point now) {
     if (!can_be_mended(outcome.end))
         return std::nullopt;
-    const auto deadline =
-        last_progress + web_seconds(any_byte ? budget_after_bytes : budget_before_any_byte);
+    const auto deadline = last_progress + web_seconds(any_byte ? budget_after_bytes : budget_before_any_byte);
     if (now >= deadline)
         return std::nullopt;
 
@@ -98,8 +97,8 @@ std::optional<RetrySchedule::Clock::duration> RetrySchedule::after(const Attempt
     if (std::find(ruled_out.begin(), ruled_out.end(), false) == ruled_out.end())
         return std::nullopt;
     const std::size_t before = current;
-    if (ruled_out[current] || (ruled_out.size() > 1 && (belongs_to_host(outcome.end) ||
-                                                        failures_here >= failures_before_moving_on)))
+    if (ruled_out[current] || (ruled_out.size() > 1 &&
+                               (belongs_to_host(outcome.end) || failures_here >= failures_before_moving_on)))
         move_on();
 
     // A transfer that brought bytes and broke, or another host that has not failed since the last

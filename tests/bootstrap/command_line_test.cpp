@@ -299,9 +299,12 @@ TEST_F(VerifyMode, GoesThroughTheProxyOfTheDesktopsAutoConfigurationScriptAndPri
     ConnectProxy proxy;
     const auto config = folder.path() / "config";
     write_file(config / "glib-2.0" / "settings" / "keyfile",
-               "[system/proxy]\nignore-hosts=@as []\nmode='auto'\nautoconfig-url='" + proxy.pac_url() + "'\n");
-    extra_environment = {{"GSETTINGS_BACKEND", "keyfile"}, {"XDG_CONFIG_HOME", config.string()},
-                         {"DESKTOP_SESSION", "gnome"},     {"XDG_CURRENT_DESKTOP", std::nullopt},
+               "[system/proxy]\nignore-hosts=@as []\nmode='auto'\nautoconfig-url='" + proxy.pac_url() +
+                   "'\n");
+    extra_environment = {{"GSETTINGS_BACKEND", "keyfile"},
+                         {"XDG_CONFIG_HOME", config.string()},
+                         {"DESKTOP_SESSION", "gnome"},
+                         {"XDG_CURRENT_DESKTOP", std::nullopt},
                          {"KDE_FULL_SESSION", std::nullopt},
                          // GSettings finds the proxy settings' schema among the system's data folders.
                          {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}};
@@ -592,7 +595,8 @@ TEST_F(VerifyInterrupted, ADropIsContinuedInTheSameRunAndTheTerminalLineTellsThe
     const std::string shown = terminal.text();
     EXPECT_EQ(ended.out, verified);
     EXPECT_EQ(ended.status, 0);
-    EXPECT_NE(shown.find("% \xc2\xb7 Connection lost \xc2\xb7 trying again in 1 s\x1b[K"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("% \xc2\xb7 Connection lost \xc2\xb7 trying again in 1 s\x1b[K"), std::string::npos)
+        << shown;
     EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << shown;
     EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
     const auto requests = server.requests();

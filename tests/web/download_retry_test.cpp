@@ -85,7 +85,8 @@ TEST_F(RetryTest, AFailureThatContinuingMendsIsTriedAgainInTheSameRun) {
     const auto busy_first = [&](std::size_t times, int status, std::vector<std::string> lines) -> Behaviour {
         return [&, times, status, lines](const HttpRequest& request, HttpConnection& connection,
                                          std::size_t number) {
-            connection.write(number < times ? http_response(status, "busy", lines) : file_response(request, tagged));
+            connection.write(number < times ? http_response(status, "busy", lines)
+                                            : file_response(request, tagged));
         };
     };
     const struct Case {
@@ -180,7 +181,8 @@ TEST_F(RetryTest, ARequestThatReachesItsWholeTransferLimitWhileBytesArriveIsCont
             connection.write(file_response(request, file));
             return;
         }
-        // A kilobyte every 20 ms: the whole file would take five seconds, so the limit cuts it while it flows.
+        // A kilobyte every 20 ms: the whole file would take five seconds, so the limit cuts it while it
+        // flows.
         const std::string response = file_response(request, file);
         const std::size_t head = response.size() - body.size();
         for (std::size_t sent = 0; sent < response.size();) {
@@ -209,7 +211,8 @@ TEST_F(RetryTest, TheBudgetWithoutProgressRunsFromTheLastProgressAndEndsWithTheL
     // Ten minutes without progress scaled to 1.2 s (12 s under ThreadSanitizer).
     const double scale = 0.002 * quorvel_test::time_scale;
     quorvel_ui::test_seam::settings().time_scale = scale;
-    const auto budget = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(600 * scale));
+    const auto budget =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(600 * scale));
     const ServedFile file{body, "\"v1\""};
     const std::size_t quarter = body.size() / 4;
     Clock::time_point start;
@@ -234,7 +237,9 @@ TEST_F(RetryTest, TheBudgetWithoutProgressRunsFromTheLastProgressAndEndsWithTheL
         std::size_t kept;
     } cases[] = {
         {"every retry dropped before a byte",
-         half_then([](const HttpRequest&, HttpConnection& connection) { connection.drop(); }), interrupted, {},
+         half_then([](const HttpRequest&, HttpConnection& connection) { connection.drop(); }),
+         interrupted,
+         {},
          half},
         {"a retry half-way through the budget brings a quarter",
          half_then([&](const HttpRequest& request, HttpConnection& connection) {
@@ -256,7 +261,8 @@ TEST_F(RetryTest, TheBudgetWithoutProgressRunsFromTheLastProgressAndEndsWithTheL
         EXPECT_EQ(attempt(server.url("/pkg"), body), item.message);
         const auto took = Clock::now() - start;
         EXPECT_GE(took, item.progress_at + budget);
-        EXPECT_LT(took, item.progress_at + budget + budget / 2 + quorvel_test::scaled(std::chrono::seconds(1)));
+        EXPECT_LT(took,
+                  item.progress_at + budget + budget / 2 + quorvel_test::scaled(std::chrono::seconds(1)));
         EXPECT_GT(served.load(), 3u) << "tried again while the budget lasted";
         // What came is kept for the next run to continue.
         const auto files = quorvel_ui::download_files(destination);
@@ -416,8 +422,8 @@ TEST_F(RetryTest, AHostThatDropsThreeTimesInARowWithoutProgressGivesWayToTheNext
 TEST_F(RetryTest, CausesThatRetryingCannotMendSayWhatIsWrong) {
     // A server the client must not believe, at once and without a request: signed by an authority it does
     // not trust (as a network's sign-in page answers for every host), or by the trusted one for another host.
-    for (const auto* certificates :
-         {&quorvel_test::TestCertificates::untrusted(), &quorvel_test::TestCertificates::for_another_host()}) {
+    for (const auto* certificates : {&quorvel_test::TestCertificates::untrusted(),
+                                     &quorvel_test::TestCertificates::for_another_host()}) {
         SCOPED_TRACE(certificates->certificate_file);
         TlsTestServer impostor(
             [](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(200, "x")); },
@@ -523,7 +529,8 @@ TEST_F(RetryTest, ADiskThatAnotherFileFillsWhileTheBytesArriveKeepsTheReservatio
         const auto mount_point = folder.path() / ("small-" + std::to_string(&item - cases));
         SmallFileSystem small(mount_point, 1024 * 1024, item.kind);
         if (!small.mounted) {
-            std::fprintf(stderr, "skipped %s: mounting a file system needs root and, for ext2, a loop device\n",
+            std::fprintf(stderr,
+                         "skipped %s: mounting a file system needs root and, for ext2, a loop device\n",
                          item.name);
             continue;
         }
@@ -531,8 +538,8 @@ TEST_F(RetryTest, ADiskThatAnotherFileFillsWhileTheBytesArriveKeepsTheReservatio
         const auto files = quorvel_ui::download_files(destination);
         if (item.older_half_kept) {
             quorvel_test::write_file(files.partial, body.substr(0, half));
-            quorvel_test::write_file(files.record, "Tessaryn installer download 1\n" + server.url("/pkg") + "\n" +
-                                                       quorvel_test::sha256_hex(body) + "\n" +
+            quorvel_test::write_file(files.record, "Tessaryn installer download 1\n" + server.url("/pkg") +
+                                                       "\n" + quorvel_test::sha256_hex(body) + "\n" +
                                                        std::to_string(body.size()) + "\n\"v0\"\n");
         }
         served = 0;

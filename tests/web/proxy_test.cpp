@@ -33,8 +33,9 @@ using quorvel_test::no_failure;
 class ProxyTest : public ::testing::Test {
 protected:
     ProxyTest() {
-        for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY",
-                                 "http_proxy", "HTTP_PROXY", "KDE_FULL_SESSION", "XDG_CURRENT_DESKTOP"})
+        for (const char* name :
+             {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY", "http_proxy",
+              "HTTP_PROXY", "KDE_FULL_SESSION", "XDG_CURRENT_DESKTOP"})
             set(name, std::nullopt);
         seam.use_official_host(server);
     }
@@ -95,7 +96,8 @@ TEST_F(ProxyTest, TheDownloadAndTheWebsiteGoThroughTheProxyTheEnvironmentOrTheDe
     } cases[] = {
         {"the environment", [&] { set("https_proxy", named.url()); }},
         {"GNOME's manual settings", [&] { desktop_names(named); }},
-        {"GNOME's PAC address", [&] { desktop_says("mode='auto'\nautoconfig-url='" + named.pac_url() + "'\n"); }},
+        {"GNOME's PAC address",
+         [&] { desktop_says("mode='auto'\nautoconfig-url='" + named.pac_url() + "'\n"); }},
         {"the environment over the desktop",
          [&] {
              desktop_names(other);
