@@ -233,6 +233,33 @@ TEST_F(FontEngineTest, TheSystemsFontsDrawEveryScriptTheEmbeddedFacesLack) {
     EXPECT_GT(missing[1].pen.x, missing[0].pen.x);
 }
 
+TEST_F(FontEngineTest, TheSystemsFontListReadFromStartUpServesTheFirstTextAsReadOnTheSpot) {
+    // Chinese and Arabic, from the system's faces: read on a thread of its own before any text asks (twice
+    // asked, read once), the list gives the first text the same faces as a list read when that text asks;
+    // an engine gone before anything asked waits for the reading rather than leave it to a lost thread.
+    const std::string_view text = "\xE4\xB8\xAD\xD8\xB9";
+    const std::vector<Rml::ShapedGlyph> on_the_spot = shape(fonts.GetFontFaceHandle("Arimo", 400, 20), text);
+    ASSERT_EQ(on_the_spot.size(), 2u);
+    for (const bool text_asked : {true, false}) {
+        SCOPED_TRACE(text_asked);
+        Rml::FontEngine prepared;
+        prepared.PrepareSystemFonts();
+        prepared.PrepareSystemFonts();
+        ASSERT_TRUE(prepared.LoadFontFace(files, "ui/assets/Arimo.ttf", false, 400));
+        if (!text_asked)
+            continue;
+        const Rml::FontFaceHandle arimo = prepared.GetFontFaceHandle("Arimo", 400, 20);
+        std::vector<Rml::ShapedGlyph> glyphs;
+        prepared.ShapeText(arimo, text, 0, glyphs);
+        ASSERT_EQ(glyphs.size(), on_the_spot.size());
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            EXPECT_NE(glyphs[i].glyph.face, arimo) << i;
+            EXPECT_EQ(glyphs[i].glyph.index, on_the_spot[i].glyph.index) << i;
+            EXPECT_FLOAT_EQ(glyphs[i].pen.x, on_the_spot[i].pen.x) << i;
+        }
+    }
+}
+
 TEST_F(FontEngineTest, RefusesFilesThatAreMissingOrNoFont) {
     const std::filesystem::path folder = rml_test::make_temporary_folder("font-engine");
     std::ofstream(folder / "notes.ttf") << "this is plain text, not a font\n";
