@@ -56,11 +56,11 @@ TEST(LineBreaker, ALongWordIsCutLineByLineMeasuringOnlyWhatEachLineHolds) {
             return counter(f, t);
         };
         const float unit_width = counter(Fragment{}, c.unit);
+        counter.bytes = 0;
         std::vector<Fragment> fragments{word(text, unit_width * static_cast<float>(c.characters))};
         std::vector<Line> lines;
         Rml::layout::break_lines(fragments, c.line_width, measure, lines);
 
-        counter.bytes = 0;
         const std::size_t per_line = static_cast<std::size_t>(c.line_width / unit_width);
         const std::size_t expected_lines = (c.characters + per_line - 1) / per_line;
         SCOPED_TRACE(std::to_string(c.characters) + " x " + c.unit);
