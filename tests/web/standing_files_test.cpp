@@ -59,12 +59,15 @@ void make_socket(const fs::path& path) {
     ::close(listening);
 }
 
-// The user's file beside the destination, readable by others (a download that wrote or chmod-ed it shows),
-// and under `name` a link to it.
-std::function<void(const fs::path&, const fs::path&)> notes_linked_as(std::string name, bool hard) {
-    return [name = std::move(name), hard](const fs::path& folder, const fs::path&) {
-        write_file(folder / "notes", precious,
-                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+// The user's file beside the destination and under `name` a link to it. Readable by others, a download that
+// wrote or chmod-ed it shows; private, one that took it for its own file (it only lacks the single link).
+constexpr fs::perms shared_notes = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+constexpr fs::perms private_notes = fs::perms::owner_read | fs::perms::owner_write;
+
+std::function<void(const fs::path&, const fs::path&)> notes_linked_as(std::string name, bool hard,
+                                                                      fs::perms mode = shared_notes) {
+    return [name = std::move(name), hard, mode](const fs::path& folder, const fs::path&) {
+        write_file(folder / "notes", precious, mode);
         if (hard)
             fs::create_hard_link(folder / "notes", folder / name);
         else
@@ -72,10 +75,12 @@ std::function<void(const fs::path&, const fs::path&)> notes_linked_as(std::strin
     };
 }
 
-void notes_untouched(const fs::path& folder, const fs::path&) {
-    EXPECT_EQ(read_file(folder / "notes"), precious);
-    EXPECT_EQ(status_of(folder / "notes").st_mode & 07777, 0640u);
-    EXPECT_EQ(status_of(folder / "notes").st_nlink, 1u);
+std::function<void(const fs::path&, const fs::path&)> notes_untouched(fs::perms mode = shared_notes) {
+    return [mode](const fs::path& folder, const fs::path&) {
+        EXPECT_EQ(read_file(folder / "notes"), precious);
+        EXPECT_EQ(status_of(folder / "notes").st_mode & 07777, static_cast<mode_t>(mode));
+        EXPECT_EQ(status_of(folder / "notes").st_nlink, 1u);
+    };
 }
 
 class StandingFilesTest : public ::testing::Test {
@@ -155,16 +160,22 @@ TEST_F(StandingFilesTest, TrustsAndReplacesOnlyWhatIsTheUsersOwn) {
              EXPECT_EQ(read_file(f / "notes"), body);
          }},
         {"a partial file hard-linked to the user's file", notes_linked_as(".Tessaryn.pkg.part", true), 200,
-         no_failure, notes_untouched},
+         no_failure, notes_untouched()},
+        {"a partial file hard-linked to the user's private file",
+         notes_linked_as(".Tessaryn.pkg.part", true, private_notes), 200, no_failure,
+         notes_untouched(private_notes)},
         {"a FIFO partial file",
          [](const fs::path& f, const fs::path&) { make_fifo(f / ".Tessaryn.pkg.part"); },
          200,
          no_failure,
          {}},
         {"a record linked to the user's file", notes_linked_as(".Tessaryn.pkg.resume-info", false), 200,
-         no_failure, notes_untouched},
+         no_failure, notes_untouched()},
         {"a record hard-linked to the user's file", notes_linked_as(".Tessaryn.pkg.resume-info", true), 200,
-         no_failure, notes_untouched},
+         no_failure, notes_untouched()},
+        {"a record hard-linked to the user's private file",
+         notes_linked_as(".Tessaryn.pkg.resume-info", true, private_notes), 200, no_failure,
+         notes_untouched(private_notes)},
         {"the right file, writable by others",
          [&](const fs::path&, const fs::path& d) { write_file(d, body, fs::perms::all); },
          200,
