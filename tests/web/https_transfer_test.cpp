@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvel_ui {
@@ -73,10 +77,20 @@ protected:
 };
 
 TEST_F(HttpsTransferTest, SpeaksHttpsOnlyAndContactsNothingElse) {
+    // A file of the test's own, watched for opens: a transfer that read it would hand nothing on, since no
+    // response head comes before its bytes, so only the watch tells whether the file was opened at all.
+    const quorvel_test::TemporaryFolder folder;
+    const auto file = folder.path() / "page";
+    std::ofstream(file) << "page";
+    const int opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(opens, 0);
+    ASSERT_GE(inotify_add_watch(opens, file.c_str(), IN_OPEN), 0);
+
     const std::string port = std::to_string(server.port());
-    for (const std::string& address : std::vector<std::string>
-         {"http://127.0.0.1:" + port + "/page", "ftp://127.0.0.1:" + port + "/page", "file:///etc/hostname",
-          "gopher://127.0.0.1:" + port + "/page", "dict://127.0.0.1:" + port + "/page"}) {
+    for (const std::string& address :
+         std::vector<std::string>{"http://127.0.0.1:" + port + "/page", "ftp://127.0.0.1:" + port + "/page",
+                                  "file://" + file.string(), "gopher://127.0.0.1:" + port + "/page",
+                                  "dict://127.0.0.1:" + port + "/page"}) {
         SCOPED_TRACE(address);
         CollectedResponse response;
         EXPECT_FALSE(transfer.perform(address, response));
@@ -84,6 +98,12 @@ TEST_F(HttpsTransferTest, SpeaksHttpsOnlyAndContactsNothingElse) {
         EXPECT_EQ(response.body, "");
     }
     EXPECT_EQ(server.connections(), 0u);
+    alignas(inotify_event) char events[sizeof(inotify_event) + NAME_MAX + 1];
+    const ssize_t read_bytes = read(opens, events, sizeof events);
+    const int read_error = errno;
+    EXPECT_EQ(read_bytes, -1) << "the transfer opened " << file;
+    EXPECT_EQ(read_error, EAGAIN);
+    close(opens);
 
     CollectedResponse response;
     EXPECT_TRUE(transfer.perform(server.url("/page"), response));
