@@ -110,7 +110,8 @@ TEST_F(Workflow, AnInvalidReleaseIsReportedBeforeAnythingElse) {
          "Installer downloads are not available yet. Please visit the Tessaryn website."},
         {Configuration{"http://downloads.tessaryn.example/a.pkg", digest, 1, 1},
          "Installer download must use a direct HTTPS address without credentials."},
-        {Configuration{server.url("/a.pkg"), digest, 1, 1, {server.url("/b.pkg"), "http://mirror.example/a.pkg"}},
+        {Configuration{
+             server.url("/a.pkg"), digest, 1, 1, {server.url("/b.pkg"), "http://mirror.example/a.pkg"}},
          "Installer download must use a direct HTTPS address without credentials."},
         {Configuration{server.url("/a.pkg"), digest, 1, 1, {""}},
          "Installer download must use a direct HTTPS address without credentials."},
@@ -141,6 +142,18 @@ TEST_F(Workflow, InstallDownloadsRunsTheInstallerAndHandsOverToTheNewLauncher) {
     ASSERT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(Workflow, InstallTakesThePackageFromAMirrorWhenTheInstallerHostHasNone) {
+    serve_installer(true);
+    TlsTestServer without_package(
+        [](const HttpRequest&, HttpConnection& connection) { connection.write(http_response(404, "no")); });
+    release->installer_mirrors = {release->installer_url};
+    release->installer_url = without_package.url("/Tessaryn.pkg");
+    EXPECT_EQ(run(Action::Install), std::nullopt);
+    EXPECT_TRUE(quorvel_bootstrap::is_installed_launcher(user_bundle));
+    EXPECT_EQ(without_package.requests().size(), 1u);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
