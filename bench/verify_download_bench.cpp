@@ -75,7 +75,8 @@ Run run(const std::vector<std::string>& arguments, const std::vector<std::string
     return {elapsed.count(), usage.ru_maxrss, seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime)};
 }
 
-// A file of `file_size` bytes (whole blocks) whose blocks all differ; returns its SHA-256 as hexadecimal text.
+// A file of `file_size` bytes (whole blocks) whose blocks all differ; returns its SHA-256 as hexadecimal
+// text.
 std::string make_installer(const std::filesystem::path& path, std::uint64_t file_size) {
     std::vector<unsigned char> bytes(block);
     std::uint32_t state = 0x2545f491;
@@ -113,8 +114,9 @@ struct Breaks {
 };
 
 // Serves the file as a server with ranges does, broken once as `breaks` asks.
-void stream_file(const std::filesystem::path& path, std::uint64_t file_size, const quorvel_test::HttpRequest& request,
-                 quorvel_test::HttpConnection& connection, Breaks& breaks) {
+void stream_file(const std::filesystem::path& path, std::uint64_t file_size,
+                 const quorvel_test::HttpRequest& request, quorvel_test::HttpConnection& connection,
+                 Breaks& breaks) {
     std::uint64_t offset = 0;
     const auto range = request.headers.find("range");
     const auto condition = request.headers.find("if-range");
@@ -230,7 +232,8 @@ int main(int argc, char** argv) {
             breaks.drop = true;
             const auto before_drop = server.requests().size();
             const Run mended = run(verify, seam);
-            if (server.requests().size() != before_drop + 2 || !server.requests().back().headers.count("range"))
+            if (server.requests().size() != before_drop + 2 ||
+                !server.requests().back().headers.count("range"))
                 throw std::runtime_error("the dropped download was not continued in the same run");
             dropped.seconds = std::min(dropped.seconds, mended.seconds);
             peak_kib = std::max(peak_kib, mended.peak_kib);
@@ -279,11 +282,13 @@ int main(int argc, char** argv) {
         std::printf(
             "  where the time goes: the loopback transfer alone (curl -s -o /dev/null) takes %.3f s\n",
             transport.seconds);
-        std::printf("CPU per GiB, fresh download: %.3f s  (curl -s -o FILE, then openssl dgst -sha256 FILE: %.3f s)  "
-                    "ratio %.3f  (target <= 1.0)\n",
-                    download_cpu / gib, baseline_cpu / gib, download_cpu / baseline_cpu);
-        std::printf("one drop half-way, same run: %.3f s  (a clean download: %.3f s)  ratio %.3f  (target <= 1.15)\n",
-                    dropped.seconds, download.seconds, dropped.seconds / download.seconds);
+        std::printf(
+            "CPU per GiB, fresh download: %.3f s  (curl -s -o FILE, then openssl dgst -sha256 FILE: %.3f s)  "
+            "ratio %.3f  (target <= 1.0)\n",
+            download_cpu / gib, baseline_cpu / gib, download_cpu / baseline_cpu);
+        std::printf(
+            "one drop half-way, same run: %.3f s  (a clean download: %.3f s)  ratio %.3f  (target <= 1.15)\n",
+            dropped.seconds, download.seconds, dropped.seconds / download.seconds);
         std::printf(
             "continue the second half:   %.3f s  (the fresh download: %.3f s)  ratio %.3f  (target <= "
             "0.6)\n",

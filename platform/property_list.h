@@ -1,5 +1,6 @@
 // A property list whose root is a dictionary (XML or binary encoding), asked for the string, integer and
-// string-array values this program reads; implemented per operating system (platform/linux/property_list.cpp).
+// string-array values this program reads; implemented per operating system
+// (platform/linux/property_list.cpp).
 #pragma once
 
 #include <cstdint>

@@ -73,8 +73,8 @@ struct Window::Impl : Rml::EventListener {
     // Joins the last action worker, running the tasks posted to the main thread meanwhile: the handler
     // may be waiting for one of them (the hand-off to the launcher does).
     void join_action_worker();
-    // Closes the window unless it is busy with work that cannot stop at once; then explains in the footer why it stays open, for a few seconds
-    // even while progress goes on.
+    // Closes the window unless it is busy with work that cannot stop at once; then explains in the footer why
+    // it stays open, for a few seconds even while progress goes on.
     void request_close();
     // Sets `status-detail`: the refusal while it is shown, otherwise the detail of the shown status.
     void show_detail();

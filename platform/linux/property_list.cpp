@@ -1,6 +1,6 @@
-// Property lists in either encoding, kept as the root dictionary's string, integer and string-array values; pairs with
-// platform/property_list.h. XML is read by libplist once its nesting is known to be shallow (libplist's
-// reader and its tree recurse per level); the binary encoding by binary_property_list.cpp.
+// Property lists in either encoding, kept as the root dictionary's string, integer and string-array values;
+// pairs with platform/property_list.h. XML is read by libplist once its nesting is known to be shallow
+// (libplist's reader and its tree recurse per level); the binary encoding by binary_property_list.cpp.
 #include "platform/property_list.h"
 
 #include "platform/linux/binary_property_list.h"

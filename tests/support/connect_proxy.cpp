@@ -102,8 +102,9 @@ struct ConnectProxy::State {
         const auto line_end = head.find("\r\n");
         const std::string_view line = std::string_view(head).substr(0, line_end);
         if (line.starts_with("GET /proxy.pac ")) {
-            const std::string script = "function FindProxyForURL(url, host) { return \"PROXY 127.0.0.1:" +
-                                       std::to_string(port) + "\"; }\n";
+            const std::string script =
+                "function FindProxyForURL(url, host) { return \"PROXY 127.0.0.1:" + std::to_string(port) +
+                "\"; }\n";
             send_all(client, "HTTP/1.1 200 OK\r\nContent-Type: application/x-ns-proxy-autoconfig\r\n"
                              "Content-Length: " +
                                  std::to_string(script.size()) + "\r\nConnection: close\r\n\r\n" + script);
