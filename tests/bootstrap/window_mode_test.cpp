@@ -1,12 +1,13 @@
 // Window mode of the executable as a real process on the test's X server, from start to end: no display,
-// the terminal's signals while idle, downloading and installing, and a second start while one runs. The
-// installer comes from an HTTPS server on loopback; the INSTALL button is pressed with the X server's XTest
-// extension, and the windows are found by the process that made them.
+// a Wayland session (weston), the terminal's signals while idle, downloading and installing, and a second
+// start while one runs. The installer comes from an HTTPS server on loopback; the INSTALL button is pressed
+// with the X server's XTest extension, and the windows are found by the process that made them.
 #include "tests/platform/bundle_fixture.h"
 #include "tests/rml/headless_engine.h"
 #include "tests/rml/launcher_files.h"
 #include "tests/support/child_environment.h"
 #include "tests/support/file_digests.h"
+#include "tests/support/test_compositor.h"
 #include "tests/support/tls_test_server.h"
 
 #include "official_website.h"
@@ -308,6 +309,32 @@ TEST_F(WindowMode, WithoutADisplayItEndsAtOnceWithAClearMessage) {
         const auto child = start({}, cases[k]);
         EXPECT_EQ(child->wait_for(20s), 1);
         EXPECT_EQ(child->err(), no_display);
+        EXPECT_EQ(child->out(), "");
+    }
+}
+
+// On Wayland SDL would load libdecor, which prints where it looks for its plug-ins, and SDL and libwayland
+// log lines of their own: none of it reaches standard error, whether SDL chose Wayland itself (no X display)
+// or was asked for it beside one.
+TEST_F(WindowMode, OnWaylandNothingOfTheWindowSystemReachesStandardError) {
+    offer_installer("/Tessaryn.pkg", installer);
+    const TestCompositor weston(TestCompositor::Weston{});
+    const std::string socket = weston.wayland_socket().string();
+    const std::vector<EnvironmentChanges> cases{
+        {{"WAYLAND_DISPLAY", socket}, {"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}},
+        {{"WAYLAND_DISPLAY", socket}, {"SDL_VIDEODRIVER", "wayland"}},
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(k);
+        // weston logs every request it receives: the window is up once it names itself by the offer.
+        const std::size_t earlier = weston.log().size();
+        const auto child = start({}, cases[k]);
+        ASSERT_TRUE(within(30s, [&] {
+            return weston.log().find("set_title(\"" + offered + "\")", earlier) != std::string::npos;
+        }));
+        kill(child->pid, SIGTERM);
+        EXPECT_EQ(child->wait_for(2s), 128 + SIGTERM);
+        EXPECT_EQ(child->err(), "");
         EXPECT_EQ(child->out(), "");
     }
 }

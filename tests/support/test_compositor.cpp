@@ -59,7 +59,7 @@ ScreenPicture screen_of(const std::string& name) {
 TestCompositor::TestCompositor(Weston output)
     : x_server(output.width * output.scale, output.height * output.scale, output.dpi),
       folder(private_folder()) {
-    const std::filesystem::path runtime = folder / "runtime";
+    const std::filesystem::path runtime = wayland_socket().parent_path();
     std::filesystem::create_directory(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     const std::filesystem::path configuration = folder / "weston.ini";
@@ -125,6 +125,10 @@ void TestCompositor::start(const std::vector<std::string>& arguments, const Envi
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+std::filesystem::path TestCompositor::wayland_socket() const {
+    return folder / "runtime" / weston_socket;
 }
 
 std::string TestCompositor::log() const {

@@ -51,6 +51,8 @@ public:
     ScreenPicture screen() const { return screen_of(x_server.display()); }
     // The colour the desktop shows where no window lies.
     std::uint32_t desktop() const { return desktop_colour; }
+    // weston's socket by its full path, for a client whose XDG_RUNTIME_DIR is another folder.
+    std::filesystem::path wayland_socket() const;
     // What the compositor wrote (for weston, every protocol message it received and sent).
     std::string log() const;
 
