@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -236,6 +239,84 @@ TEST_F(AccessibleWindow, AnAccessibilityBusOfAnotherSessionLeavesTheWindowOnThis
         const Accessible frame = frame_titled(bootstrapper->id(), "Tessaryn - Begin your adventure");
         ASSERT_TRUE(frame.find("push button", "Close")->act());
         EXPECT_EQ(bootstrapper->wait(30s), 0);
+    }
+}
+
+// A session bus as a desktop without at-spi2-core has one: nothing on it provides an accessibility bus.
+class PlainSessionBus {
+public:
+    explicit PlainSessionBus(const std::filesystem::path& folder) {
+        const auto configuration = folder / "plain-session-bus.conf";
+        std::ofstream(configuration)
+            << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+        const auto printed = folder / "plain-session-bus.address";
+        process.emplace(std::vector<std::string>{"dbus-daemon", "--config-file=" + configuration.string(),
+                                                 "--nofork", "--print-address"},
+                        std::map<std::string, std::string>{}, printed);
+        const auto deadline = std::chrono::steady_clock::now() + window_work;
+        // Its standard error, in the same file, may say first that it could not raise its descriptor limit.
+        while (address.empty() && std::chrono::steady_clock::now() < deadline) {
+            std::ifstream file(printed);
+            for (std::string line; address.empty() && std::getline(file, line) && !file.eof();)
+                if (line.starts_with("unix:"))
+                    address = line;
+            std::this_thread::sleep_for(20ms);
+        }
+        if (address.empty())
+            throw std::runtime_error("the plain session bus did not start");
+    }
+
+    std::string address;
+
+private:
+    std::optional<ChildProcess> process;
+};
+
+// Without an accessibility bus to reach, the window is the same and says nothing of it: no line of the
+// accessibility libraries on standard error.
+TEST_F(AccessibleWindow, WithoutAnAccessibilityBusTheWindowShowsAndStandardErrorStaysEmpty) {
+    serve();
+    // The GL driver says so on standard error when its shader cache has no folder to go in.
+    std::filesystem::create_directories(home / ".cache");
+    const PlainSessionBus plain(folder);
+    const struct {
+        const char* name;
+        std::string session_bus, accessibility_bus;
+    } cases[] = {
+        {"a session bus with no accessibility bus on it", plain.address, ""},
+        {"an accessibility bus address where nothing listens", "",
+         "unix:path=/tmp/quorvel-no-accessibility-bus-" + std::to_string(getpid())},
+    };
+    XScreen screen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        environment["DBUS_SESSION_BUS_ADDRESS"] = c.session_bus;
+        environment["AT_SPI_BUS_ADDRESS"] = c.accessibility_bus;
+        const auto bootstrapper = start("bootstrap.plist");
+        std::optional<unsigned long> window;
+        ASSERT_TRUE(client->wait_until(
+            [&] {
+                window = screen.window_of(bootstrapper->id());
+                return window && screen.title(*window) == "Tessaryn - Begin your adventure";
+            },
+            window_work))
+            << "the window did not offer the installation";
+        screen.close(*window);
+        EXPECT_EQ(bootstrapper->wait(30s), 0);
+        std::ostringstream written;
+        written << std::ifstream(folder / "bootstrapper.log").rdbuf();
+        EXPECT_EQ(written.str(), "");
     }
 }
 

@@ -49,6 +49,23 @@ gint character_count(const std::string& text) {
     return static_cast<gint>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())));
 }
 
+void discard_library_line(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// Standard error carries the program's own messages only. ATK, atk-bridge and libatspi log through GLib, and
+// say so when a session has no accessibility bus after all ("AT-SPI: Error retrieving accessibility bus
+// address" from a session bus without one, "Couldn't connect to accessibility bus"): for the life of the
+// bridge such lines go nowhere, as SDL's do.
+class DiscardedLibraryLog {
+public:
+    DiscardedLibraryLog() : earlier(g_log_set_default_handler(discard_library_line, nullptr)) {}
+    ~DiscardedLibraryLog() { g_log_set_default_handler(earlier, nullptr); }
+    DiscardedLibraryLog(const DiscardedLibraryLog&) = delete;
+    DiscardedLibraryLog& operator=(const DiscardedLibraryLog&) = delete;
+
+private:
+    GLogFunc earlier;
+};
+
 } // namespace
 
 struct AccessibilityBridge::Impl final : AccessibleOwner {
@@ -87,6 +104,8 @@ struct AccessibilityBridge::Impl final : AccessibleOwner {
     // Carries out the oldest request whose element is still mirrored; true when one was.
     bool perform_request();
 
+    // First, so that it is the last to go: atk-bridge's cleanup may still log.
+    DiscardedLibraryLog discarded_log;
     SDL_Window* window;
     bool bridge_started = false;
     std::optional<GlibContextWatch> glib;
