@@ -1,8 +1,9 @@
 // Tests of a download that mends itself (web/installer_download.h, web/retry_schedule.h) against real HTTPS
-// servers on loopback: failures that continuing mends are tried again in the same run, a spent budget ends
-// with its cause's message, a continuation no validator vouched for gets one fresh start when the digest
-// disagrees, mirrors take over from a failing host, the causes that retrying cannot mend say what is wrong,
-// a full disk says how much is needed, and another file filling the disk takes nothing the download reserved.
+// servers on loopback: failures that continuing mends are tried again in the same run, after waits that grow
+// and follow Retry-After, a spent budget ends with its cause's message, a continuation no validator vouched
+// for gets one fresh start when the digest disagrees, mirrors take over from a failing host, the causes that
+// retrying cannot mend say what is wrong, a full disk says how much is needed, and another file filling the
+// disk takes nothing the download reserved.
 #include "web/installer_download.h"
 
 #include "tests/support/time_bounds.h"
@@ -11,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
@@ -127,6 +130,67 @@ TEST_F(RetryTest, AFailureThatContinuingMendsIsTriedAgainInTheSameRun) {
             const auto if_range = last.headers.find("if-range");
             EXPECT_EQ(if_range == last.headers.end() ? "" : if_range->second, item.if_range);
         }
+        server.wait_until_idle();
+        std::filesystem::remove(destination);
+    }
+}
+
+TEST_F(RetryTest, TheWaitsGrowToHalfAMinuteAndFollowRetryAfterUpToTwoMinutes) {
+    // A second scaled to 20 ms (200 ms under ThreadSanitizer).
+    const double scale = 0.02 * quorvel_test::time_scale;
+    quorvel_ui::test_seam::settings().time_scale = scale;
+    const ServedFile file{body, "\"v1\""};
+    const struct Case {
+        const char* name;
+        std::vector<std::string> busy_lines;
+        // The wait after each busy answer, in unscaled seconds; one busy answer per wait.
+        std::vector<double> waits;
+    } cases[] = {
+        {"busy without Retry-After", {}, {1, 2, 4, 8, 16, 30, 30}},
+        {"Retry-After beyond two minutes", {"Retry-After: 1000"}, {120}},
+        {"Retry-After as a date", {"Retry-After: Fri, 31 Dec 2100 23:59:59 GMT"}, {1, 2}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        std::mutex mutex;
+        std::vector<Clock::time_point> asked;
+        // Half the file and a drop, so that bytes came in this run and it is tried again at once; then one
+        // busy answer per wait, then the rest.
+        served = 0;
+        behaviour = [&](const HttpRequest& request, HttpConnection& connection, std::size_t number) {
+            {
+                const std::lock_guard lock(mutex);
+                asked.push_back(Clock::now());
+            }
+            if (number == 0) {
+                connection.write(head_and(file_response(request, file), half));
+                connection.drop();
+            } else if (number <= item.waits.size()) {
+                connection.write(http_response(503, "busy", item.busy_lines));
+            } else {
+                connection.write(file_response(request, file));
+            }
+        };
+        std::vector<std::wstring> lines;
+        DownloadHooks hooks;
+        hooks.progress = [&](std::int32_t, const std::wstring& line) { lines.push_back(line); };
+        EXPECT_EQ(message_of([&] {
+                      download(server.url("/pkg"), quorvel_test::sha256_hex(body), body.size(), destination,
+                               nullptr, hooks);
+                  }),
+                  no_failure);
+        EXPECT_EQ(quorvel_test::read_file(destination), body);
+        const std::lock_guard lock(mutex);
+        ASSERT_EQ(asked.size(), item.waits.size() + 2);
+        for (std::size_t i = 0; i < item.waits.size(); ++i) {
+            SCOPED_TRACE("after busy answer " + std::to_string(i + 1));
+            const auto expected = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(item.waits[i] * scale));
+            const auto waited = asked[i + 2] - asked[i + 1];
+            EXPECT_GE(waited, expected);
+            EXPECT_LT(waited, expected * 3 / 2 + quorvel_test::scaled(std::chrono::milliseconds(50)));
+        }
+        EXPECT_NE(std::find(lines.begin(), lines.end(), L"Server busy · trying again in 1 s"), lines.end());
         server.wait_until_idle();
         std::filesystem::remove(destination);
     }
