@@ -2,10 +2,11 @@
 """The kit as a studio makes it, from a plain build (CMake's default generator, no test or demo option):
 `cmake --install` leaves the build tree as it was; CPack's Debian package holds the bundle under
 /opt/tessaryn and its menu entry where desktops look, and passes lintian; its archive works unpacked
-anywhere, its register step adding it to the user's own menu; and the program users get has no seam: it
-refuses the demo world's certificate even with every QUORVEL_TEST_ variable set, where the test build, given
-the same variables, downloads and verifies the same file. The default build lives in its own folder under
-this build and is rebuilt there as the sources change.
+anywhere, its register step adding it to the user's own menu; its notices, the package's copyright file and
+the text the executable carries, name the Debian package of every library it links but the C and C++
+runtime; and the program users get has no seam: it refuses the demo world's certificate even with every
+QUORVEL_TEST_ variable set, where the test build, given the same variables, downloads and verifies the same
+file. The default build lives in its own folder under this build and is rebuilt there as the sources change.
 
     default_build_test.py SOURCE_FOLDER BUILD_FOLDER TEST_BUILD_BOOTSTRAPPER DEMO_LAUNCHER"""
 import hashlib
@@ -24,6 +25,9 @@ WORLD = os.path.join(BUILD, "default-build-world")
 PACKAGES = os.path.join(DEFAULT, "package")
 ENTRY = "com.brevant.tessaryn.bootstrap.desktop"
 BUNDLE = "opt/tessaryn/TessarynBootstrap.app/Contents"
+# The C and C++ runtime every program on the system links: glibc (libc, libm), and GCC's libstdc++ and
+# libgcc_s, whose runtime exception asks no notice of what is built with them.
+RUNTIME_PACKAGES = {"libc6", "libstdc++6", "libgcc-s1"}
 
 
 def tree(folder, leave_out=()):
@@ -35,6 +39,29 @@ def tree(folder, leave_out=()):
             status = os.lstat(os.path.join(parent, name))
             found[os.path.relpath(os.path.join(parent, name), folder)] = (status.st_size, status.st_mtime_ns)
     return found
+
+
+def linked_packages(program):
+    """The Debian package of each library the program links itself (its NEEDED entries), by the file the
+    loader finds for it."""
+    dynamic = subprocess.run(["readelf", "-d", program], check=True, capture_output=True, text=True).stdout
+    needed = [line.split("[", 1)[1].rstrip("]") for line in dynamic.splitlines() if "(NEEDED)" in line]
+    found = {}
+    for line in subprocess.run(["ldd", program], check=True, capture_output=True, text=True).stdout.splitlines():
+        name, _, path = line.strip().partition(" => ")
+        if name in needed:
+            found[name] = path.rsplit(" (", 1)[0]
+    packages = {}
+    for name in needed:
+        # dpkg knows a file by the path its package installed it at, on a merged /usr either of the two.
+        for path in (found[name], os.path.realpath(found[name])):
+            owner = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
+            if owner.returncode == 0:
+                packages[name] = owner.stdout.split(":", 1)[0]
+                break
+        else:
+            raise AssertionError("no package holds %s (%s)" % (name, found[name]))
+    return packages
 
 
 def package(suffix):
@@ -134,6 +161,20 @@ class DefaultBuild(unittest.TestCase):
         report = subprocess.run(["lintian", package(".deb")], capture_output=True, text=True)
         self.assertEqual([line for line in report.stdout.splitlines() if line[:3] in ("E: ", "W: ")
                           and " dir-or-file-in-opt " not in line], [])
+
+    def test_the_notices_name_the_package_of_every_library_the_executable_links(self):
+        linked = linked_packages(self.program)
+        self.assertEqual(linked["libSDL2-2.0.so.0"], "libsdl2-2.0-0")
+        self.assertEqual(linked["libc.so.6"], "libc6")
+        with open(os.path.join(self.contents, "..", "..", "..", "..", "usr", "share", "doc",
+                               "tessaryn-bootstrap", "copyright")) as file:
+            copyright_file = file.read()
+        with open(self.program, "rb") as file:
+            carried = file.read().decode("latin-1")
+        for notices in (copyright_file, carried):
+            self.assertEqual({library: package for library, package in linked.items()
+                              if package not in RUNTIME_PACKAGES and "(Debian package %s " % package not in notices},
+                             {})
 
     def test_the_archive_works_unpacked_anywhere_and_registers_itself_in_the_users_menu(self):
         with tempfile.TemporaryDirectory() as folder:

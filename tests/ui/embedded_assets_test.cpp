@@ -79,8 +79,10 @@ TEST(EmbeddedAssets, PicturesFontsAndLicencesHaveTheirFormats) {
               std::string_view::npos);
     const std::string_view notices = bytes(*asset("ui/THIRD-PARTY-NOTICES.txt"));
     for (const char* name :
-         {"SDL 2", "FreeType", "stb_image", "nlohmann/json", "libcurl", "OpenSSL", "libplist", "HarfBuzz",
-          "fontconfig", "libthai", "Arimo Regular", "Arimo Bold", "Cinzel Regular"})
+         {"SDL 2",    "FreeType",      "stb_image",  "nlohmann/json",     "libcurl", "OpenSSL",
+          "libproxy", "libplist",      "HarfBuzz",   "fontconfig",        "FriBidi", "libunibreak",
+          "libthai",  "Xlib",          "libXext",    "libwayland-client", "ATK",     "atk-bridge",
+          "GLib",     "Arimo Regular", "Arimo Bold", "Cinzel Regular"})
         EXPECT_NE(notices.find(name), std::string_view::npos) << name;
 }
 
