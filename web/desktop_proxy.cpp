@@ -3,6 +3,7 @@
 // PAC runner (JavaScriptCore) cannot be set up a second time in one process once a factory was freed.
 #include "web/desktop_proxy.h"
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdlib>
@@ -54,6 +55,30 @@ pxProxyFactory* factory() {
     return made;
 }
 
+// One question put to libproxy, on a thread of its own; its fields are guarded by Asking::mutex.
+struct Question {
+    std::string url;
+    // When its asker's patience runs out: still unanswered then, libproxy is stuck (a PAC or WPAD host that
+    // took the connection and never answers), and may stay so until the process ends.
+    std::chrono::steady_clock::time_point overdue_at;
+    std::optional<std::string> answer;
+};
+
+// The question libproxy is answering, if any. There is never more than one for the whole process: a stuck
+// libproxy would otherwise hold one more thread for every request (the download retries, the website
+// requests), each request waiting its whole patience for nothing. Kept, like the factory, until the process
+// ends, since the thread of a stuck question may outlive everything else.
+struct Asking {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::shared_ptr<Question> in_flight;
+};
+
+Asking& asking() {
+    static Asking* const made = new Asking;
+    return *made;
+}
+
 // libproxy's answer for `url`; blocks as long as libproxy does.
 std::string ask_libproxy(const std::string& url) {
     if (!factory())
@@ -70,12 +95,18 @@ std::string ask_libproxy(const std::string& url) {
     return chosen;
 }
 
-// Shared by the asking thread and the one that waits, which may give up on it first.
-struct Question {
-    std::mutex mutex;
-    std::condition_variable answered;
-    std::optional<std::string> answer;
-};
+// Puts `question` to libproxy; the caller holds state.mutex.
+void ask(Asking& state, const std::shared_ptr<Question>& question) {
+    std::thread asker([&state, question] {
+        std::string chosen = ask_libproxy(question->url);
+        const std::lock_guard lock(state.mutex);
+        question->answer = std::move(chosen);
+        state.in_flight.reset();
+        state.changed.notify_all();
+    });
+    state.in_flight = question;
+    asker.detach();
+}
 
 // How often the wait asks `keep_going`.
 constexpr auto stop_check = std::chrono::milliseconds(20);
@@ -88,21 +119,26 @@ std::optional<std::string> desktop_proxy(const std::string& url, std::chrono::st
         return std::nullopt;
     if (!any_set(session_variables))
         return std::string();
-    const auto question = std::make_shared<Question>();
-    std::thread([question, url] {
-        std::string chosen = ask_libproxy(url);
-        const std::lock_guard lock(question->mutex);
-        question->answer = std::move(chosen);
-        question->answered.notify_all();
-    }).detach();
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    std::unique_lock lock(question->mutex);
-    while (!question->answer) {
-        if (std::chrono::steady_clock::now() >= deadline || !keep_going())
-            return std::string();
-        question->answered.wait_for(lock, stop_check);
+    Asking& state = asking();
+    std::unique_lock lock(state.mutex);
+    for (;;) {
+        if (!state.in_flight)
+            ask(state, std::make_shared<Question>(Question{url, deadline, std::nullopt}));
+        const std::shared_ptr<Question> question = state.in_flight;
+        // An overdue question goes on by itself; until it ends, the connection goes direct, as browsers go
+        // when a script cannot be had.
+        const auto until = std::min(deadline, question->overdue_at);
+        while (state.in_flight == question) {
+            if (std::chrono::steady_clock::now() >= until || !keep_going())
+                return std::string();
+            state.changed.wait_for(lock, stop_check);
+        }
+        // Another request's answer serves this one when it was for the same address; otherwise this one
+        // asks in turn.
+        if (question->url == url)
+            return *question->answer;
     }
-    return *question->answer;
 }
 
 } // namespace quorvel_ui

@@ -15,7 +15,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quorvel_bootstrap {
@@ -168,6 +173,99 @@ TEST_F(ProxyTest, AnAutoConfigurationScriptThatNeverComesHoldsTheDownloadNoLonge
             },
             testing::ExitedWithCode(0), "");
     }
+    ::close(silent);
+}
+
+// The threads of this process.
+std::size_t thread_count() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+// Once a request has waited its whole idle limit for a PAC host that never answers, libproxy is known
+// stuck: the requests after it, the download's and the website's, go direct at once and leave no thread of
+// their own blocked in libproxy. Once the host answers at last, libproxy is asked again and its script is
+// followed.
+TEST_F(ProxyTest, OnceTheScriptIsOverdueTheRequestsGoDirectAtOnceUntilItComes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ConnectProxy named;
+    std::uint16_t port = 0;
+    const int silent = quorvel_test::listen_on_loopback(port);
+    desktop_says("mode='auto'\nautoconfig-url='http://127.0.0.1:" + std::to_string(port) + "/proxy.pac'\n");
+    // A minute without a byte scaled to 1.2 s, at this build's pace.
+    quorvel_ui::test_seam::settings().time_scale = 0.02 * quorvel_test::time_scale;
+    const auto idle_limit = quorvel_test::scaled(std::chrono::milliseconds(1200));
+    EXPECT_EXIT(
+        {
+            const auto took = [](const std::function<void()>& request) {
+                const auto start = std::chrono::steady_clock::now();
+                request();
+                return std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start);
+            };
+            bool sound = true;
+            std::string outcome;
+            // Each download from the start, so that each makes its request.
+            const auto fresh_download = [&] {
+                std::filesystem::remove(destination);
+                outcome = fetch_installer();
+            };
+            const auto first = took(fresh_download);
+            std::fprintf(stderr, "first download: %s after %lld ms\n", outcome.c_str(),
+                         static_cast<long long>(first.count()));
+            sound = sound && outcome == no_failure && first >= idle_limit;
+            // The transfer's own threads are gone; the question it gave up on goes on.
+            const std::size_t threads = thread_count();
+            for (int round = 0; round < 3; ++round) {
+                auto state = quorvel_ui::ServerState::Offline;
+                std::string website_outcome;
+                const auto website = took([&] {
+                    website_outcome = message_of([&] { state = quorvel_ui::fetch_server_status(); });
+                });
+                const auto download = took(fresh_download);
+                std::fprintf(stderr,
+                             "then website: %s, online %d, after %lld ms; download: %s after %lld ms\n",
+                             website_outcome.c_str(), state == quorvel_ui::ServerState::Online,
+                             static_cast<long long>(website.count()), outcome.c_str(),
+                             static_cast<long long>(download.count()));
+                sound = sound && state == quorvel_ui::ServerState::Online && outcome == no_failure &&
+                        website < idle_limit / 4 && download < idle_limit / 4;
+            }
+            const auto settle_by =
+                std::chrono::steady_clock::now() + quorvel_test::scaled(std::chrono::seconds(2));
+            while (thread_count() > threads && std::chrono::steady_clock::now() < settle_by)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::fprintf(stderr, "threads: %zu after the first download, %zu after six requests more\n",
+                         threads, thread_count());
+            sound = sound && thread_count() <= threads;
+            // The host answers every connection, the one libproxy has waited on since the first download
+            // among them, with a script that names the proxy.
+            std::thread host([silent, &named] {
+                const std::string script = "function FindProxyForURL(url, host) { return \"PROXY 127.0.0.1:" +
+                                           std::to_string(named.port()) + "\"; }\n";
+                const std::string response = quorvel_test::http_response(200, script);
+                for (int client; (client = ::accept(silent, nullptr, nullptr)) >= 0; ::close(client)) {
+                    std::string head;
+                    char buffer[4096];
+                    for (ssize_t received = 1; received > 0 && head.find("\r\n\r\n") == std::string::npos;)
+                        if ((received = ::recv(client, buffer, sizeof buffer, 0)) > 0)
+                            head.append(buffer, static_cast<std::size_t>(received));
+                    ::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+                    ::shutdown(client, SHUT_WR);
+                }
+            });
+            const auto answered_by =
+                std::chrono::steady_clock::now() + quorvel_test::scaled(std::chrono::seconds(5));
+            while (named.targets().empty() && std::chrono::steady_clock::now() < answered_by)
+                fresh_download();
+            std::fprintf(stderr, "once the script came: download %s; tunnels: %zu\n", outcome.c_str(),
+                         named.targets().size());
+            sound = sound && outcome == no_failure && !named.targets().empty();
+            ::shutdown(silent, SHUT_RDWR);
+            host.join();
+            std::_Exit(sound ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
     ::close(silent);
 }
 
