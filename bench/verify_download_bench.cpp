@@ -271,14 +271,14 @@ int main(int argc, char** argv) {
         }
 
         const double gib = static_cast<double>(file_size) / (1 << 30);
-        std::printf(
-            "download + verify, 1 GiB:   %.3f s  (openssl dgst -sha256 of the file: %.3f s)  ratio %.3f  "
-            "(target <= 1.3)\n",
-            download.seconds, openssl.seconds, download.seconds / openssl.seconds);
-        std::printf(
-            "download + verify, 1 GiB:   %.3f s  (curl -s | tee | sha256sum: %.3f s)  ratio %.3f  (target "
-            "<= 1.0)\n",
-            download.seconds, baseline.seconds, download.seconds / baseline.seconds);
+        const char* const size = mode.smoke() ? "32 MiB" : "1 GiB";
+        const std::string download_label = std::string("download + verify, ") + size + ":";
+        std::printf("%-28s%.3f s  (openssl dgst -sha256 of the file: %.3f s)  ratio %.3f  (target <= 1.3)\n",
+                    download_label.c_str(), download.seconds, openssl.seconds,
+                    download.seconds / openssl.seconds);
+        std::printf("%-28s%.3f s  (curl -s | tee | sha256sum: %.3f s)  ratio %.3f  (target <= 1.0)\n",
+                    download_label.c_str(), download.seconds, baseline.seconds,
+                    download.seconds / baseline.seconds);
         std::printf(
             "  where the time goes: the loopback transfer alone (curl -s -o /dev/null) takes %.3f s\n",
             transport.seconds);
@@ -294,9 +294,9 @@ int main(int argc, char** argv) {
             "0.6)\n",
             resumed.seconds, download.seconds, resumed.seconds / download.seconds);
         std::printf(
-            "  the floor: one SHA-256 pass over 1 GiB in memory takes %.3f s; the continuation hashes "
+            "  the floor: one SHA-256 pass over %s in memory takes %.3f s; the continuation hashes "
             "the whole file, so its ratio is at least %.3f (%.3f even at the fresh target, 1.3 x openssl)\n",
-            hash_pass, hash_pass / download.seconds, hash_pass / (1.3 * openssl.seconds));
+            size, hash_pass, hash_pass / download.seconds, hash_pass / (1.3 * openssl.seconds));
         std::printf("re-verify cached file:      %.2f GiB/s  (openssl dgst -sha256: %.2f GiB/s)  ratio %.3f  "
                     "(target >= 0.9)\n",
                     gib / recheck.seconds, gib / openssl.seconds, openssl.seconds / recheck.seconds);
