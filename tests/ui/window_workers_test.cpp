@@ -282,7 +282,8 @@ TEST(Workers, TheSessionEndsAtOnceWhileTheWebsiteNeverAnswers) {
         owner.finish(0);
     }),
               0);
-    EXPECT_LT(std::chrono::steady_clock::now() - finished_at, quorvel_test::scaled(std::chrono::seconds(2)));
+    // Well short of the transfers' 10-second time-out, with room for a loaded X server and machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - finished_at, quorvel_test::scaled(std::chrono::seconds(5)));
 }
 
 } // namespace

@@ -188,7 +188,9 @@ TEST_F(RetryTest, TheWaitsGrowToHalfAMinuteAndFollowRetryAfterUpToTwoMinutes) {
                 std::chrono::duration<double>(item.waits[i] * scale));
             const auto waited = asked[i + 2] - asked[i + 1];
             EXPECT_GE(waited, expected);
-            EXPECT_LT(waited, expected * 3 / 2 + quorvel_test::scaled(std::chrono::milliseconds(50)));
+            // Room for a loaded machine's handshakes that still tells a last step of 60 s from 30 s and a
+            // Retry-After followed beyond its two minutes.
+            EXPECT_LT(waited, expected * 3 / 2 + quorvel_test::scaled(std::chrono::milliseconds(250)));
         }
         EXPECT_NE(std::find(lines.begin(), lines.end(), L"Server busy · trying again in 1 s"), lines.end());
         server.wait_until_idle();

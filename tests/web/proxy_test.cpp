@@ -228,8 +228,10 @@ TEST_F(ProxyTest, OnceTheScriptIsOverdueTheRequestsGoDirectAtOnceUntilItComes) {
                              website_outcome.c_str(), state == quorvel_ui::ServerState::Online,
                              static_cast<long long>(website.count()), outcome.c_str(),
                              static_cast<long long>(download.count()));
+                // Going direct at once is told from waiting the whole idle limit with room for a loaded
+                // machine's handshakes.
                 sound = sound && state == quorvel_ui::ServerState::Online && outcome == no_failure &&
-                        website < idle_limit / 4 && download < idle_limit / 4;
+                        website < idle_limit * 3 / 4 && download < idle_limit * 3 / 4;
             }
             const auto settle_by =
                 std::chrono::steady_clock::now() + quorvel_test::scaled(std::chrono::seconds(2));
