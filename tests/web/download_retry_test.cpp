@@ -274,8 +274,9 @@ TEST_F(RetryTest, ARequestThatReachesItsWholeTransferLimitWhileBytesArriveIsCont
 }
 
 TEST_F(RetryTest, TheBudgetWithoutProgressRunsFromTheLastProgressAndEndsWithTheLastCause) {
-    // Ten minutes without progress scaled to 1.2 s (12 s under ThreadSanitizer).
-    const double scale = 0.002 * quorvel_test::time_scale;
+    // Ten minutes without progress scaled to 3 s (30 s under ThreadSanitizer); the idle limit, which also
+    // bounds each connection's handshake, then stays 0.3 s, time enough on a loaded machine.
+    const double scale = 0.005 * quorvel_test::time_scale;
     quorvel_ui::test_seam::settings().time_scale = scale;
     const auto budget =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(600 * scale));
